@@ -1,0 +1,45 @@
+#include "clock/ClockFace.h"
+
+#include "clock/Clock.h"
+#include "clock/DateCaption.h"
+#include "clock/TimeText.h"
+
+#include <QLabel>
+#include <QLocale>
+#include <QWidget>
+
+ClockFace::ClockFace(const Clock& clock, QLabel* lblAMPM, QLabel* lblTime, QWidget* window)
+    : m_clock(clock)
+    , m_lblAMPM(lblAMPM)
+    , m_lblTime(lblTime)
+    , m_window(window)
+{
+}
+
+namespace {
+
+// The two labels size themselves to their text; QLabel::setText does
+// nothing when the text is unchanged, so the size is only worked out anew
+// when the text really changed (once a second for the time, twice a day for
+// the mark).
+void setAutoSizedText(QLabel* label, const QString& text)
+{
+    if (label->text() == text)
+        return;
+    label->setText(text);
+    label->adjustSize();
+}
+
+} // namespace
+
+void ClockFace::Timer1_Tick()
+{
+    const QString timeText = GetTimeText(m_clock.now());
+    setAutoSizedText(m_lblAMPM, timeText.left(2));
+    setAutoSizedText(m_lblTime, timeText.right(8));
+}
+
+void ClockFace::ShowDateCaption()
+{
+    m_window->setWindowTitle(dateCaption(m_clock.now().date(), QLocale::system()));
+}

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "languages/SlotTable.h"
+#include "languages/VoiceSelection.h"
+
+#include <QPointer>
+#include <QString>
+
+#include <array>
+
+class QAction;
+class QLabel;
+class QWidget;
+class frmLanSet;
+
+// The 29 language slots. A slot's state lives in its Language menu item:
+// enabled-and-visible is "in use", the caption is the folder name and the
+// check mark is the selection. Nothing here keeps a second copy of it.
+class LanguageSlots final : public VoiceSelection {
+public:
+    using Handler = void (LanguageSlots::*)();
+
+    // items[i] is slot i's menu item; mainWindow parents the dialog so that
+    // it never outlives the main window.
+    LanguageSlots(const std::array<QAction*, kSlotCount>& items, QLabel* lblLanguage, QWidget* mainWindow);
+    ~LanguageSlots() override;
+
+    LanguageSlots(const LanguageSlots&) = delete;
+    LanguageSlots& operator=(const LanguageSlots&) = delete;
+
+    // Selection: the check mark moves to the slot, whose caption becomes
+    // strLangFolder and the lblLanguage caption.
+    void selectSlot(int index);
+    void mnuProgramer_Click();
+    void mnuJapanese_Click();
+    void mnuEnglish_Click();
+    void mnuGerman_Click();
+    void mnuKorean_Click();
+    void mnuChinese_Click();
+    void mnuFrench_Click();
+    void mnuSpanish_Click();
+    void mnuItalian_Click();
+    void mnuUser01_Click();
+    void mnuUser02_Click();
+    void mnuUser03_Click();
+    void mnuUser04_Click();
+    void mnuUser05_Click();
+    void mnuUser06_Click();
+    void mnuUser07_Click();
+    void mnuUser08_Click();
+    void mnuUser09_Click();
+    void mnuUser10_Click();
+    void mnuUser11_Click();
+    void mnuUser12_Click();
+    void mnuUser13_Click();
+    void mnuUser14_Click();
+    void mnuUser15_Click();
+    void mnuUser16_Click();
+    void mnuUser17_Click();
+    void mnuUser18_Click();
+    void mnuUser19_Click();
+    void mnuUser20_Click();
+
+    // The handlers in slot order, for connecting the menu and for restoring
+    // a saved selection by slot index.
+    [[nodiscard]] static const std::array<Handler, kSlotCount>& handlers();
+
+    void HideAllLanguages();
+
+    [[nodiscard]] QAction* item(int index) const;
+    [[nodiscard]] bool isInUse(int index) const;
+    void setInUse(int index, bool inUse); // enabled and visible, always together
+    [[nodiscard]] QString folderName(int index) const;
+    void setFolderName(int index, const QString& name);
+    [[nodiscard]] int selectedSlot() const; // -1 when no item carries the mark
+
+    [[nodiscard]] QString voiceFolder() const override { return strLangFolder; }
+    [[nodiscard]] ReadingOrder readingOrder() const override;
+
+    // The Language Setting dialog: File > Language Set fills it from the
+    // slots and shows it. dialog() creates it hidden when it does not exist.
+    void mnuLangSet_Click();
+    [[nodiscard]] frmLanSet& dialog();
+    [[nodiscard]] frmLanSet* existingDialog() const { return m_dialog; }
+
+    QString strLangFolder;
+
+private:
+    std::array<QAction*, kSlotCount> m_items;
+    QLabel* m_lblLanguage;
+    QWidget* m_mainWindow;
+    QPointer<frmLanSet> m_dialog;
+};

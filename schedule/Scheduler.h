@@ -1,0 +1,80 @@
+#pragma once
+
+#include "schedule/IntervalTable.h"
+
+#include <QString>
+
+#include <array>
+#include <cstdint>
+
+class Announcer;
+class Clock;
+class ClockFace;
+class QAction;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTime;
+class QTimer;
+class QWidget;
+
+// The controls of the main window that the scheduler and the alarm work on.
+struct ScheduleControls {
+    QWidget* window = nullptr;
+    QTimer* Timer2 = nullptr;
+    QTimer* tmrAlarmInt = nullptr;
+    QLabel* lblTimeInterval = nullptr;
+    std::array<QAction*, kIntervalItems.size()> intervalItems{}; // in kIntervalItems order
+    QAction* mnuAlarmOn = nullptr;
+    QAction* mnuAlarmTime = nullptr;
+    QGroupBox* fraAlarmSet = nullptr;
+    QLineEdit* txtAlarmTime = nullptr;
+    QPushButton* cmdAlrmOK = nullptr;
+    QLabel* lblAlarmTime = nullptr;
+    QPushButton* cmdAlarmStop = nullptr;
+    QPushButton* cmdAlarmTest = nullptr;
+};
+
+// The three rules of the once-a-second scheduler tick, as predicates.
+[[nodiscard]] bool IntervalRuleFires(const QTime& now, std::int16_t interval);
+[[nodiscard]] bool MidnightRuleFires(const QTime& now);
+[[nodiscard]] bool AlarmRuleFires(const QTime& now, const QString& alarmText);
+
+// The announce interval, the scheduler tick and the daily alarm.
+class Scheduler final {
+public:
+    using Handler = void (Scheduler::*)();
+
+    Scheduler(const Clock& clock, Announcer& announcer, ClockFace& face, const ScheduleControls& controls);
+
+    void mnuNothing_Click();
+    void mnu0Min_Click();
+    void mnu1Min_Click();
+    void mnu2Min_Click();
+    void mnu5Min_Click();
+    void mnu10Min_Click();
+    void mnu15Min_Click();
+    void mnu30Min_Click();
+    // The interval handlers in kIntervalItems order.
+    [[nodiscard]] static const std::array<Handler, kIntervalItems.size()>& intervalHandlers();
+
+    void Timer2_Tick();
+
+    void mnuAlarmTime_Click();
+    void cmdAlrmOK_Click();
+    void mnuAlarmOn_Click();
+    void cmdAlarmTest_Click();
+    void tmrAlarmInt_Tick();
+    void cmdAlarmStop_Click();
+
+    std::int16_t intInterval = 0;
+    QString strAlarmTime;
+    std::int16_t intAlarmCount = 0;
+
+private:
+    const Clock& m_clock;
+    Announcer& m_announcer;
+    ClockFace& m_face;
+    ScheduleControls m_controls;
+};

@@ -1,0 +1,37 @@
+#include "speech/Announcer.h"
+
+#include "clock/Clock.h"
+#include "clock/TimeText.h"
+#include "languages/VoiceSelection.h"
+#include "speech/MediaDevice.h"
+
+#include <QPushButton>
+
+Announcer::Announcer(const Clock& clock, MediaDevice& mmctlWavFile, const VoiceSelection& voice, QPushButton* cmdNowTime)
+    : m_clock(clock)
+    , m_device(mmctlWavFile)
+    , m_voice(voice)
+    , m_cmdNowTime(cmdNowTime)
+{
+}
+
+void Announcer::cmdNowTime_Click()
+{
+    m_cmdNowTime->hide();
+    captureTime(*this, GetTimeText(m_clock.now()), m_voice.voiceFolder());
+    if (m_voice.readingOrder() == ReadingOrder::English)
+        SpeakEnglishOrder();
+    else
+        SpeakJapaneseOrder();
+    m_cmdNowTime->show();
+}
+
+void Announcer::SpeakJapaneseOrder()
+{
+    speakJapaneseOrder(*this, [this](const QString& path) { PlayWav(m_device, path); });
+}
+
+void Announcer::SpeakEnglishOrder()
+{
+    speakEnglishOrder(*this, m_voice.voiceFolder(), [this](const QString& path) { PlayWav(m_device, path); });
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "speech/SpokenTime.h"
+
+class Clock;
+class MediaDevice;
+class QPushButton;
+class VoiceSelection;
+
+// The spoken time: the Time button's operation and the two reading orders.
+// The seven texts of SpokenTime keep the values of the last announcement.
+class Announcer final : public SpokenTime {
+public:
+    Announcer(const Clock& clock, MediaDevice& mmctlWavFile, const VoiceSelection& voice, QPushButton* cmdNowTime);
+
+    // Speaks the current hour and minute; returns when the last file has
+    // stopped playing.
+    void cmdNowTime_Click();
+    void SpeakJapaneseOrder();
+    void SpeakEnglishOrder();
+
+private:
+    const Clock& m_clock;
+    MediaDevice& m_device;
+    const VoiceSelection& m_voice;
+    QPushButton* m_cmdNowTime;
+};

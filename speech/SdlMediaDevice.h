@@ -1,0 +1,29 @@
+#pragma once
+
+#include "speech/MediaDevice.h"
+
+#include <memory>
+
+// The real device: the whole file is decoded at open and the file closed at
+// once, converted to the output rate and queued on one output stream that is
+// opened on first use and kept open, so that the clips of one announcement
+// follow each other without a gap.
+class SdlMediaDevice final : public MediaDevice {
+public:
+    SdlMediaDevice();
+    ~SdlMediaDevice() override;
+
+    SdlMediaDevice(const SdlMediaDevice&) = delete;
+    SdlMediaDevice& operator=(const SdlMediaDevice&) = delete;
+
+    void setFileName(const QString& path) override;
+    void open() override;
+    void play() override;
+    [[nodiscard]] int mode() override;
+    void stop() override;
+    void close() override;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+};
