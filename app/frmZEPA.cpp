@@ -1,0 +1,321 @@
+#include "app/frmZEPA.h"
+
+#include "app/Icon.h"
+#include "clock/Clock.h"
+#include "clock/ClockFace.h"
+#include "clock/WindowMetrics.h"
+#include "languages/LanguageSlots.h"
+#include "languages/frmLanSet.h"
+#include "schedule/Scheduler.h"
+#include "settings/SettingsFile.h"
+#include "speech/Announcer.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
+namespace {
+
+const QString kTitle = QStringLiteral("Zepatone ver 1.03");
+
+// The client area below the menu bar, in twips.
+constexpr int kClientWidth = 2955;
+constexpr int kClientHeight = 1800;
+constexpr int kLeft = 1140;
+constexpr int kTop = 2265;
+
+// Menu items here carry their marks only through the handlers, as the
+// settings writer and the tests read them: a checkable QAction would
+// otherwise flip its own mark before the handler runs.
+template <typename Receiver>
+void connectClick(QAction* action, Receiver* receiver, void (Receiver::*handler)())
+{
+    QObject::connect(action, &QAction::triggered, action, [action, receiver, handler](bool checked) {
+        if (action->isCheckable())
+            action->setChecked(!checked);
+        (receiver->*handler)();
+    });
+}
+
+QString toQString(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QAction* addItem(QMenu* menu, std::string_view name, std::string_view caption, bool checkable)
+{
+    QAction* action = menu->addAction(toQString(caption));
+    action->setObjectName(toQString(name));
+    action->setCheckable(checkable);
+    return action;
+}
+
+QAction* addItem(QMenu* menu, const char* name, const char* caption, bool checkable = false)
+{
+    return addItem(menu, std::string_view(name), std::string_view(caption), checkable);
+}
+
+struct LabelLook {
+    QColor text;
+    bool transparent;
+    bool autoSize;
+};
+
+QLabel* makeLabel(QWidget* parent, const char* name, const char* text, const QRect& place, const LabelLook& look)
+{
+    auto* label = new QLabel(QString::fromLatin1(text), parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setGeometry(place);
+    label->setFrameStyle(QFrame::Box | QFrame::Plain);
+    label->setLineWidth(1);
+    label->setAlignment(Qt::AlignCenter);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, look.text);
+    label->setPalette(palette);
+    label->setAutoFillBackground(!look.transparent);
+    // A label that does not size itself wraps its text onto further lines.
+    label->setWordWrap(!look.autoSize);
+    return label;
+}
+
+QPushButton* makeButton(QWidget* parent, const char* name, const char* text, const QRect& place)
+{
+    auto* button = new QPushButton(QString::fromLatin1(text), parent);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setGeometry(place);
+    button->setAutoDefault(false);
+    return button;
+}
+
+QTimer* makeTimer(QObject* parent, const char* name, int intervalMs)
+{
+    auto* timer = new QTimer(parent);
+    timer->setObjectName(QString::fromLatin1(name));
+    timer->setInterval(intervalMs);
+    // A precise timer fires once, late, after the thread was held by an
+    // announcement, and never replays the periods it missed.
+    timer->setTimerType(Qt::PreciseTimer);
+    return timer;
+}
+
+} // namespace
+
+frmZEPA::frmZEPA(const Clock& clock, MediaDevice& mmctlWavFile, QWidget* parent)
+    : QMainWindow(parent)
+    , m_clock(clock)
+    , m_mmctlWavFile(mmctlWavFile)
+{
+    setObjectName(QStringLiteral("frmZEPA"));
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                   | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    setWindowIcon(programIcon());
+
+    createControls();
+    createMenus();
+    createTimers();
+
+    const qreal dpi = logicalDpiOf(this);
+    const int clientWidth = twipsToPixels(kClientWidth, dpi);
+    const int clientHeight = twipsToPixels(kClientHeight, dpi);
+    centralWidget()->setFixedSize(clientWidth, clientHeight);
+    const int menuHeight = menuBar()->heightForWidth(clientWidth);
+    setFixedSize(clientWidth, clientHeight + (menuHeight > 0 ? menuHeight : menuBar()->sizeHint().height()));
+    move(twipsToPixels(kLeft, dpi), twipsToPixels(kTop, dpi));
+
+    m_face = std::make_unique<ClockFace>(m_clock, lblAMPM, lblTime, this);
+    m_languages = std::make_unique<LanguageSlots>(languageItems, lblLanguage, this);
+    m_announcer = std::make_unique<Announcer>(m_clock, m_mmctlWavFile, *m_languages, cmdNowTime);
+    ScheduleControls controls;
+    controls.window = this;
+    controls.Timer2 = Timer2;
+    controls.tmrAlarmInt = tmrAlarmInt;
+    controls.lblTimeInterval = lblTimeInterval;
+    controls.intervalItems = intervalItems;
+    controls.mnuAlarmOn = mnuAlarmOn;
+    controls.mnuAlarmTime = mnuAlarmTime;
+    controls.fraAlarmSet = fraAlarmSet;
+    controls.txtAlarmTime = txtAlarmTime;
+    controls.cmdAlrmOK = cmdAlrmOK;
+    controls.lblAlarmTime = lblAlarmTime;
+    controls.cmdAlarmStop = cmdAlarmStop;
+    controls.cmdAlarmTest = cmdAlarmTest;
+    m_scheduler = std::make_unique<Scheduler>(m_clock, *m_announcer, *m_face, controls);
+    m_settings = std::make_unique<SettingsFile>(*m_languages, *m_scheduler, this);
+
+    connectHandlers();
+}
+
+frmZEPA::~frmZEPA() = default;
+
+void frmZEPA::createControls()
+{
+    auto* client = new QWidget(this);
+    client->setObjectName(QStringLiteral("client"));
+    setCentralWidget(client);
+    const qreal dpi = logicalDpiOf(this);
+    const auto place = [dpi](int left, int top, int width, int height) {
+        return twipsRect(left, top, width, height, dpi);
+    };
+
+    lblAMPM = makeLabel(client, "lblAMPM", "AM/PM", place(360, 0, 1110, 345), {QColor(192, 192, 255), true, true});
+    lblAMPM->setFont(japaneseFont(kMinchoFamily, 14.25, true, true));
+    lblTime = makeLabel(client, "lblTime", "00:00:00", place(480, 360, 1965, 555), {QColor(128, 255, 255), false, true});
+    lblTime->setFont(japaneseFont(kMinchoFamily, 24, true, true));
+    lblLanguage = makeLabel(client, "lblLanguage", "language", place(840, 960, 1215, 255), {QColor(192, 192, 255), false, false});
+    lblTimeInterval = makeLabel(client, "lblTimeInterval", "Time Interval  1min", place(840, 1200, 1215, 495),
+                                {QColor(255, 192, 192), true, false});
+    cmdNowTime = makeButton(client, "cmdNowTime", "Time", place(0, 1440, 645, 330));
+    lblAlarmTime = makeLabel(client, "lblAlarmTime", "alarm", place(2280, 1200, 615, 495), {QColor(255, 255, 0), false, false});
+    lblAlarmTime->hide();
+
+    fraAlarmSet = new QGroupBox(QStringLiteral("24hors Style"), client);
+    fraAlarmSet->setObjectName(QStringLiteral("fraAlarmSet"));
+    fraAlarmSet->setGeometry(place(1440, 0, 1455, 975));
+    txtAlarmTime = new QLineEdit(QStringLiteral("8:00"), fraAlarmSet);
+    txtAlarmTime->setObjectName(QStringLiteral("txtAlarmTime"));
+    txtAlarmTime->setGeometry(place(120, 240, 975, 285));
+    txtAlarmTime->setAlignment(Qt::AlignCenter);
+    cmdAlrmOK = makeButton(fraAlarmSet, "cmdAlrmOK", "O.K.", place(120, 600, 495, 255));
+    fraAlarmSet->hide();
+
+    cmdAlarmTest = makeButton(client, "cmdAlarmTest", "AlarmTest", place(1800, 1080, 975, 255));
+    cmdAlarmTest->hide();
+
+    // Made last so that, once shown over the whole window, it lies on top.
+    cmdAlarmStop = makeButton(client, "cmdAlarmStop", "Stop", place(2280, 1440, 615, 405));
+    cmdAlarmStop->setFont(japaneseFont(kGothicFamily, 20.25, true));
+    cmdAlarmStop->hide();
+}
+
+void frmZEPA::createMenus()
+{
+    mnuFile = menuBar()->addMenu(QStringLiteral("File"));
+    mnuFile->menuAction()->setObjectName(QStringLiteral("mnuFile"));
+    mnuFile->setObjectName(QStringLiteral("mnuFileMenu"));
+    mnuLangSet = addItem(mnuFile, "mnuLangSet", "Language Set");
+    mnuSaveSet = addItem(mnuFile, "mnuSaveSet", "Save Setting");
+    mnuInfo = addItem(mnuFile, "mnuInfo", "Info.");
+    mnuFile->addSeparator()->setObjectName(QStringLiteral("sep"));
+    mnuEndSaveSet = addItem(mnuFile, "mnuEndSaveSet", "End(Save Setting)");
+    mnuEnd = addItem(mnuFile, "mnuEnd", "End");
+
+    mnuLanguage = menuBar()->addMenu(QStringLiteral("Language"));
+    mnuLanguage->menuAction()->setObjectName(QStringLiteral("mnuLanguage"));
+    mnuLanguage->setObjectName(QStringLiteral("mnuLanguageMenu"));
+    for (const LanguageSlot& slot : kSlots) {
+        if (slot.index == kUser00Position)
+            mnuUser00 = addItem(mnuLanguage, kUser00MenuItem, kUser00Caption, false);
+        languageItems[static_cast<std::size_t>(slot.index)] = addItem(mnuLanguage, slot.menuItem, slot.builtInName, true);
+    }
+    languageItems[0]->setChecked(true);
+
+    mnuSetting = menuBar()->addMenu(QStringLiteral("Setting"));
+    mnuSetting->menuAction()->setObjectName(QStringLiteral("mnuSetting"));
+    mnuSetting->setObjectName(QStringLiteral("mnuSettingMenu"));
+    mnuTimeAnounce = mnuSetting->addMenu(QStringLiteral("Time Announce Interval"));
+    mnuTimeAnounce->menuAction()->setObjectName(QStringLiteral("mnuTimeAnounce"));
+    mnuTimeAnounce->setObjectName(QStringLiteral("mnuTimeAnounceMenu"));
+    for (std::size_t i = 0; i < kIntervalItems.size(); ++i)
+        intervalItems[i] = addItem(mnuTimeAnounce, kIntervalItems[i].menuItem, kIntervalItems[i].caption, true);
+    mnuAlamSet = mnuSetting->addMenu(QStringLiteral("Alarm"));
+    mnuAlamSet->menuAction()->setObjectName(QStringLiteral("mnuAlamSet"));
+    mnuAlamSet->setObjectName(QStringLiteral("mnuAlamSetMenu"));
+    mnuAlarmOn = addItem(mnuAlamSet, "mnuAlarmOn", "AlarmON", true);
+    mnuAlarmTime = addItem(mnuAlamSet, "mnuAlarmTime", "Time");
+}
+
+void frmZEPA::createTimers()
+{
+    Timer1 = makeTimer(this, "Timer1", 100);
+    Timer2 = makeTimer(this, "Timer2", 1000);
+    tmrAlarmInt = makeTimer(this, "tmrAlarmInt", 1000);
+}
+
+void frmZEPA::connectHandlers()
+{
+    connect(Timer1, &QTimer::timeout, this, [this] { m_face->Timer1_Tick(); });
+    connect(Timer2, &QTimer::timeout, this, [this] { m_scheduler->Timer2_Tick(); });
+    connect(tmrAlarmInt, &QTimer::timeout, this, [this] { m_scheduler->tmrAlarmInt_Tick(); });
+
+    connect(cmdNowTime, &QPushButton::clicked, this, [this] { m_announcer->cmdNowTime_Click(); });
+    connect(cmdAlrmOK, &QPushButton::clicked, this, [this] { m_scheduler->cmdAlrmOK_Click(); });
+    connect(cmdAlarmStop, &QPushButton::clicked, this, [this] { m_scheduler->cmdAlarmStop_Click(); });
+    connect(cmdAlarmTest, &QPushButton::clicked, this, [this] { m_scheduler->cmdAlarmTest_Click(); });
+
+    connectClick(mnuLangSet, m_languages.get(), &LanguageSlots::mnuLangSet_Click);
+    connect(mnuSaveSet, &QAction::triggered, this, [this] { static_cast<void>(m_settings->mnuSaveSet_Click()); });
+    connectClick(mnuInfo, this, &frmZEPA::mnuInfo_Click);
+    connectClick(mnuEndSaveSet, this, &frmZEPA::mnuEndSaveSet_Click);
+    connectClick(mnuEnd, this, &frmZEPA::mnuEnd_Click);
+
+    for (std::size_t i = 0; i < kSlotCount; ++i)
+        connectClick(languageItems[i], m_languages.get(), LanguageSlots::handlers()[i]);
+    for (std::size_t i = 0; i < kIntervalItems.size(); ++i)
+        connectClick(intervalItems[i], m_scheduler.get(), Scheduler::intervalHandlers()[i]);
+    connectClick(mnuAlarmOn, m_scheduler.get(), &Scheduler::mnuAlarmOn_Click);
+    connectClick(mnuAlarmTime, m_scheduler.get(), &Scheduler::mnuAlarmTime_Click);
+}
+
+void frmZEPA::frmZEPA_Load()
+{
+    if (m_clock.now().date().toString(QStringLiteral("MM/dd")) == QLatin1String("01/23")) {
+        QMessageBox greeting(QMessageBox::Information, kTitle, QStringLiteral("It is Quilla's birthday, today."),
+                             QMessageBox::Ok);
+        greeting.exec();
+    }
+    m_scheduler->intInterval = -1;
+    m_face->ShowDateCaption();
+    m_scheduler->intAlarmCount = 0;
+    m_languages->HideAllLanguages();
+    m_settings->readSettings();
+    mnuUser00->setEnabled(false);
+    mnuUser00->setVisible(false);
+
+    // Ticks that fell due during start-up (while the greeting waited) are
+    // not handled before it has ended.
+    Timer1->start();
+    Timer2->start();
+}
+
+void frmZEPA::mnuInfo_Click()
+{
+    QMessageBox info(QMessageBox::Information, kTitle,
+                     QStringLiteral("Zepatone, a clock that tells the time aloud\n"
+                                    "(voices: one folder of recordings per language, beside zepa01.ini)\n"
+                                    "(File > Language Set names the folders; Setting chooses when it speaks)"),
+                     QMessageBox::Ok, this);
+    info.exec();
+}
+
+void frmZEPA::mnuEnd_Click()
+{
+    m_ending = true;
+    Timer1->stop();
+    Timer2->stop();
+    tmrAlarmInt->stop();
+    if (frmLanSet* dialog = m_languages->existingDialog())
+        delete dialog;
+    close();
+    QCoreApplication::quit();
+}
+
+void frmZEPA::mnuEndSaveSet_Click()
+{
+    // A failed save has told the user why; ending now would lose the settings.
+    if (m_settings->mnuSaveSet_Click())
+        mnuEnd_Click();
+}
+
+void frmZEPA::closeEvent(QCloseEvent* event)
+{
+    if (!m_ending)
+        mnuEnd_Click();
+    event->accept();
+}

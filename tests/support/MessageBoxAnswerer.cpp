@@ -17,8 +17,9 @@ void MessageBoxAnswerer::poll()
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
     if (!box || !box->isVisible())
         return;
-    seen.append({box->windowTitle(), box->text(), box->icon(), m_watched && m_watched->isVisible()});
     const auto buttons = box->buttons();
+    seen.append({box->windowTitle(), box->text(), box->icon(), m_watched && m_watched->isVisible(),
+                 static_cast<int>(buttons.size())});
     if (!buttons.isEmpty())
         buttons.first()->click();
     else

@@ -16,6 +16,7 @@ public:
         QString text;
         QMessageBox::Icon icon;
         bool windowVisibleMeanwhile; // was the watched window shown while the box was up
+        int buttonCount;
     };
 
     explicit MessageBoxAnswerer(const QWidget* watched = nullptr);

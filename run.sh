@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and starts the clock.
+# Usage: ./run.sh [FOLDER]   (FOLDER is the clock's working folder, default ./workdir)
+set -euo pipefail
+top=$(cd "$(dirname "$0")" && pwd)
+source "$top/scripts/packages.sh"
+
+zepa_install_missing "${ZEPA_BUILD_PACKAGES[@]}"
+
+cmake -S "$top" -B "$top/build" -DCMAKE_BUILD_TYPE=Release -DZEPA_BUILD_TESTS=OFF -DZEPA_BUILD_BENCH=OFF
+cmake --build "$top/build" -j "$(nproc)"
+
+folder=${1:-"$top/workdir"}
+mkdir -p "$folder"
+cd "$folder"
+exec "$top/build/zepatone"

@@ -1,0 +1,351 @@
+#include "app/frmZEPA.h"
+#include "clock/WindowMetrics.h"
+#include "languages/LanguageSlots.h"
+#include "tests/support/FakeClock.h"
+#include "tests/support/MessageBoxAnswerer.h"
+#include "tests/support/RecordingDevice.h"
+#include "tests/support/WorkDir.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+namespace {
+
+struct Fixture {
+    explicit Fixture(const QDate& date = QDate(2026, 3, 4))
+        : clock(QDateTime(date, QTime(9, 30)))
+        , window(std::make_unique<frmZEPA>(clock, device))
+    {
+    }
+    WorkDir workDir;
+    FakeClock clock;
+    RecordingDevice device;
+    std::unique_ptr<frmZEPA> window;
+};
+
+QRect twips(const QWidget* widget, int left, int top, int width, int height)
+{
+    return twipsRect(left, top, width, height, logicalDpiOf(widget));
+}
+
+} // namespace
+
+class TestApp : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { registerJapaneseFontSubstitutes(); }
+    void windowFrame();
+    void controls_data();
+    void controls();
+    void controlFonts_data();
+    void controlFonts();
+    void menus_data();
+    void menus();
+    void menuMarksAtCreation();
+    void timers();
+    void startUpHidesUser00AndStartsTimers();
+    void greeting_data();
+    void greeting();
+    void infoBox();
+    void endAndCloseEndTheProgram_data();
+    void endAndCloseEndTheProgram();
+};
+
+void TestApp::windowFrame()
+{
+    Fixture f;
+    frmZEPA& w = *f.window;
+    QCOMPARE(w.centralWidget()->size(), twips(&w, 0, 0, 2955, 1800).size());
+    QCOMPARE(w.minimumSize(), w.maximumSize());
+    QCOMPARE(w.height(), w.centralWidget()->height() + w.menuBar()->height());
+    QCOMPARE(w.pos(), twips(&w, 1140, 2265, 0, 0).topLeft());
+    QVERIFY(w.windowFlags() & Qt::WindowMinimizeButtonHint);
+    QVERIFY(!(w.windowFlags() & Qt::WindowMaximizeButtonHint));
+    QVERIFY(w.windowFlags() & Qt::WindowCloseButtonHint);
+    const QList<QSize> sizes = w.windowIcon().availableSizes();
+    QVERIFY(sizes.contains(QSize(32, 32)));
+    QVERIFY(sizes.contains(QSize(16, 16)));
+}
+
+void TestApp::controls_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QRect>("place");
+    QTest::addColumn<bool>("visible");
+    QTest::addColumn<QColor>("textColour");
+    QTest::addColumn<bool>("transparent");
+    QTest::addColumn<bool>("border");
+    QTest::addColumn<QString>("parentName");
+
+    const QColor none;
+    QTest::addRow("lblAMPM") << "lblAMPM" << "AM/PM" << QRect(360, 0, 1110, 345) << true << QColor(192, 192, 255) << true << true << "client";
+    QTest::addRow("lblTime") << "lblTime" << "00:00:00" << QRect(480, 360, 1965, 555) << true << QColor(128, 255, 255) << false << true << "client";
+    QTest::addRow("lblLanguage") << "lblLanguage" << "language" << QRect(840, 960, 1215, 255) << true << QColor(192, 192, 255) << false << true << "client";
+    QTest::addRow("lblTimeInterval") << "lblTimeInterval" << "Time Interval  1min" << QRect(840, 1200, 1215, 495) << true << QColor(255, 192, 192) << true << true << "client";
+    QTest::addRow("cmdNowTime") << "cmdNowTime" << "Time" << QRect(0, 1440, 645, 330) << true << none << false << false << "client";
+    QTest::addRow("lblAlarmTime") << "lblAlarmTime" << "alarm" << QRect(2280, 1200, 615, 495) << false << QColor(255, 255, 0) << false << true << "client";
+    QTest::addRow("cmdAlarmStop") << "cmdAlarmStop" << "Stop" << QRect(2280, 1440, 615, 405) << false << none << false << false << "client";
+    QTest::addRow("fraAlarmSet") << "fraAlarmSet" << "24hors Style" << QRect(1440, 0, 1455, 975) << false << none << false << false << "client";
+    QTest::addRow("txtAlarmTime") << "txtAlarmTime" << "8:00" << QRect(120, 240, 975, 285) << true << none << false << false << "fraAlarmSet";
+    QTest::addRow("cmdAlrmOK") << "cmdAlrmOK" << "O.K." << QRect(120, 600, 495, 255) << true << none << false << false << "fraAlarmSet";
+    QTest::addRow("cmdAlarmTest") << "cmdAlarmTest" << "AlarmTest" << QRect(1800, 1080, 975, 255) << false << none << false << false << "client";
+}
+
+void TestApp::controls()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, text);
+    QFETCH(QRect, place);
+    QFETCH(bool, visible);
+    QFETCH(QColor, textColour);
+    QFETCH(bool, transparent);
+    QFETCH(bool, border);
+    QFETCH(QString, parentName);
+
+    Fixture f;
+    auto* widget = f.window->findChild<QWidget*>(name);
+    QVERIFY(widget);
+    QCOMPARE(widget->parentWidget()->objectName(), parentName);
+    QCOMPARE(widget->geometry(), twips(widget, place.left(), place.top(), place.width(), place.height()));
+    // Hidden at creation means hidden itself, not merely inside a hidden frame.
+    QCOMPARE(!widget->isHidden(), visible);
+
+    if (auto* label = qobject_cast<QLabel*>(widget)) {
+        QCOMPARE(label->text(), text);
+        QCOMPARE(label->alignment(), Qt::AlignCenter);
+        QCOMPARE(label->palette().color(QPalette::WindowText), textColour);
+        QCOMPARE(label->autoFillBackground(), !transparent);
+        QCOMPARE(label->frameShape() == QFrame::Box && label->lineWidth() == 1, border);
+    } else if (auto* button = qobject_cast<QPushButton*>(widget)) {
+        QCOMPARE(button->text(), text);
+        QVERIFY(!button->isDefault());
+    } else if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
+        QCOMPARE(edit->text(), text);
+        QCOMPARE(edit->alignment(), Qt::AlignCenter);
+    } else if (auto* frame = qobject_cast<QGroupBox*>(widget)) {
+        QCOMPARE(frame->title(), text);
+    } else {
+        QFAIL("unexpected control kind");
+    }
+}
+
+void TestApp::controlFonts_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<qreal>("points");
+    QTest::addColumn<bool>("bold");
+    QTest::addColumn<bool>("italic");
+    QTest::addRow("lblAMPM") << "lblAMPM" << kMinchoFamily << 14.25 << true << true;
+    QTest::addRow("lblTime") << "lblTime" << kMinchoFamily << 24.0 << true << true;
+    QTest::addRow("cmdAlarmStop") << "cmdAlarmStop" << kGothicFamily << 20.25 << true << false;
+}
+
+void TestApp::controlFonts()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, family);
+    QFETCH(qreal, points);
+    QFETCH(bool, bold);
+    QFETCH(bool, italic);
+    Fixture f;
+    const QFont font = f.window->findChild<QWidget*>(name)->font();
+    QCOMPARE(font.family(), family);
+    QCOMPARE(font.pointSizeF(), points);
+    QCOMPARE(font.bold(), bold);
+    QCOMPARE(font.italic(), italic);
+    // Where the named font is missing, its substitute must cover Japanese.
+    const QStringList substitutes = QFont::substitutes(family);
+    if (!substitutes.isEmpty())
+        QVERIFY(QFontDatabase::writingSystems(substitutes.first()).contains(QFontDatabase::Japanese));
+}
+
+void TestApp::menus_data()
+{
+    QTest::addColumn<QString>("menu");
+    QTest::addColumn<QStringList>("items");
+    QTest::addColumn<QStringList>("captions");
+    QTest::addRow("menu bar") << "" << QStringList{"mnuFile", "mnuLanguage", "mnuSetting"}
+                              << QStringList{"File", "Language", "Setting"};
+    QTest::addRow("File") << "mnuFile" << QStringList{"mnuLangSet", "mnuSaveSet", "mnuInfo", "sep", "mnuEndSaveSet", "mnuEnd"}
+                          << QStringList{"Language Set", "Save Setting", "Info.", "-", "End(Save Setting)", "End"};
+    QStringList languageItems{"mnuProgramer", "mnuJapanese", "mnuEnglish", "mnuGerman", "mnuKorean", "mnuChinese",
+                              "mnuFrench", "mnuSpanish", "mnuItalian", "mnuUser00"};
+    QStringList languageCaptions{"Programer", "Japanese", "English", "German", "Korean", "Chinese",
+                                 "French", "Spanish", "Italian", "User00"};
+    for (int i = 1; i <= 20; ++i) {
+        languageItems << QStringLiteral("mnuUser%1").arg(i, 2, 10, QLatin1Char('0'));
+        languageCaptions << QStringLiteral("User%1").arg(i, 2, 10, QLatin1Char('0'));
+    }
+    QTest::addRow("Language") << "mnuLanguage" << languageItems << languageCaptions;
+    QTest::addRow("Setting") << "mnuSetting" << QStringList{"mnuTimeAnounce", "mnuAlamSet"}
+                             << QStringList{"Time Announce Interval", "Alarm"};
+    QTest::addRow("Time Announce Interval")
+        << "mnuTimeAnounce"
+        << QStringList{"mnuNothing", "mnu0Min", "mnu1Min", "mnu2Min", "mnu5Min", "mnu10Min", "mnu15Min", "mnu30Min"}
+        << QStringList{"Nothing", "1hour", "1min", "2min", "5min", "10min", "15min", "30min"};
+    QTest::addRow("Alarm") << "mnuAlamSet" << QStringList{"mnuAlarmOn", "mnuAlarmTime"} << QStringList{"AlarmON", "Time"};
+}
+
+void TestApp::menus()
+{
+    QFETCH(QString, menu);
+    QFETCH(QStringList, items);
+    QFETCH(QStringList, captions);
+    Fixture f;
+    QList<QAction*> actions;
+    if (menu.isEmpty()) {
+        actions = f.window->menuBar()->actions();
+    } else {
+        auto* item = f.window->findChild<QAction*>(menu);
+        QVERIFY(item && item->menu());
+        actions = item->menu()->actions();
+    }
+    QStringList names;
+    for (const QAction* action : actions) {
+        names << action->objectName();
+        QVERIFY2(action->isEnabled() && action->isVisible(), qPrintable(action->objectName()));
+    }
+    QCOMPARE(names, items);
+    QStringList texts;
+    for (const QAction* action : actions)
+        texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
+    QCOMPARE(texts, captions);
+}
+
+void TestApp::menuMarksAtCreation()
+{
+    Fixture f;
+    QStringList marked;
+    for (const QAction* action : f.window->findChildren<QAction*>())
+        if (action->isChecked())
+            marked << action->objectName();
+    QCOMPARE(marked, QStringList{"mnuProgramer"});
+}
+
+void TestApp::timers()
+{
+    Fixture f;
+    QCOMPARE(f.window->Timer1->interval(), 100);
+    QCOMPARE(f.window->Timer2->interval(), 1000);
+    QCOMPARE(f.window->tmrAlarmInt->interval(), 1000);
+    for (const QTimer* timer : {f.window->Timer1, f.window->Timer2, f.window->tmrAlarmInt}) {
+        QCOMPARE(timer->timerType(), Qt::PreciseTimer);
+        QVERIFY2(!timer->isActive(), "no tick before start-up has run");
+    }
+}
+
+void TestApp::startUpHidesUser00AndStartsTimers()
+{
+    Fixture f;
+    f.window->frmZEPA_Load();
+    QVERIFY(!f.window->mnuUser00->isVisible());
+    QVERIFY(!f.window->mnuUser00->isEnabled());
+    for (QAction* item : f.window->languageItems)
+        QVERIFY(!item->isVisible() && !item->isEnabled());
+    QCOMPARE(f.window->windowTitle(), QStringLiteral("March 04(Wed)"));
+    QVERIFY(f.window->Timer1->isActive());
+    QVERIFY(f.window->Timer2->isActive());
+    QVERIFY(!f.window->tmrAlarmInt->isActive());
+}
+
+void TestApp::greeting_data()
+{
+    QTest::addColumn<QDate>("date");
+    QTest::addColumn<bool>("greets");
+    QTest::addRow("23 January") << QDate(2027, 1, 23) << true;
+    QTest::addRow("23 January of a leap year") << QDate(2028, 1, 23) << true;
+    QTest::addRow("22 January") << QDate(2027, 1, 22) << false;
+    QTest::addRow("23 February") << QDate(2027, 2, 23) << false;
+    QTest::addRow("1 March") << QDate(2027, 3, 1) << false;
+}
+
+void TestApp::greeting()
+{
+    QFETCH(QDate, date);
+    QFETCH(bool, greets);
+    Fixture f(date);
+    MessageBoxAnswerer answerer(f.window.get());
+    f.window->frmZEPA_Load();
+    f.window->show();
+    QTest::qWait(100);
+    if (!greets) {
+        QVERIFY(answerer.seen.isEmpty());
+        return;
+    }
+    QCOMPARE(answerer.seen.size(), 1);
+    const auto& box = answerer.seen.first();
+    QCOMPARE(box.title, QStringLiteral("Zepatone ver 1.03"));
+    QCOMPARE(box.text, QStringLiteral("It is Quilla's birthday, today."));
+    QCOMPARE(box.icon, QMessageBox::Information);
+    QCOMPARE(box.buttonCount, 1);
+    QVERIFY2(!box.windowVisibleMeanwhile, "the greeting comes before the window is shown");
+}
+
+void TestApp::infoBox()
+{
+    Fixture f;
+    f.window->frmZEPA_Load();
+    MessageBoxAnswerer answerer;
+    f.window->mnuInfo->trigger();
+    QCOMPARE(answerer.seen.size(), 1);
+    const auto& box = answerer.seen.first();
+    QCOMPARE(box.title, QStringLiteral("Zepatone ver 1.03"));
+    QCOMPARE(box.icon, QMessageBox::Information);
+    QCOMPARE(box.buttonCount, 1);
+    const QStringList lines = box.text.split(QLatin1Char('\n'));
+    QCOMPARE(lines.size(), 3);
+    QVERIFY(lines[1].startsWith(QLatin1Char('(')) && lines[1].endsWith(QLatin1Char(')')));
+    QVERIFY(lines[2].startsWith(QLatin1Char('(')) && lines[2].endsWith(QLatin1Char(')')));
+}
+
+void TestApp::endAndCloseEndTheProgram_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addRow("File > End") << "end";
+    QTest::addRow("the window's close command") << "close";
+    QTest::addRow("close while the language dialog exists hidden") << "close with dialog";
+}
+
+void TestApp::endAndCloseEndTheProgram()
+{
+    QFETCH(QString, how);
+    Fixture f;
+    f.workDir.writeFile(QStringLiteral("zepa01.ini"), "*TimeInterval\r\n1min\r\n");
+    const QByteArray before = f.workDir.readFile(QStringLiteral("zepa01.ini"));
+    f.window->frmZEPA_Load();
+    f.window->show();
+    if (how.contains(QLatin1String("dialog")))
+        static_cast<void>(f.window->languages().dialog());
+    QTimer::singleShot(50, f.window.get(), [&] {
+        if (how == QLatin1String("end"))
+            f.window->mnuEnd->trigger();
+        else
+            f.window->close();
+    });
+    // A watchdog: if nothing ends the loop, the test fails instead of hanging.
+    bool timedOut = false;
+    QTimer::singleShot(5000, qApp, [&] { timedOut = true; QCoreApplication::exit(1); });
+    QCOMPARE(QApplication::exec(), 0);
+    QVERIFY(!timedOut);
+    QVERIFY(!f.window->isVisible());
+    QVERIFY(!f.window->Timer1->isActive());
+    QVERIFY(!f.window->Timer2->isActive());
+    QVERIFY(f.window->languages().existingDialog() == nullptr);
+    QCOMPARE(f.workDir.readFile(QStringLiteral("zepa01.ini")), before);
+}
+
+QTEST_MAIN(TestApp)
+#include "test_app.moc"
