@@ -1,0 +1,219 @@
+#include "schedule/Scheduler.h"
+
+#include "clock/Clock.h"
+#include "clock/ClockFace.h"
+#include "schedule/AlarmTime.h"
+#include "speech/Announcer.h"
+
+#include <QAction>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTime>
+#include <QTimer>
+#include <QWidget>
+
+#include <string_view>
+
+bool IntervalRuleFires(const QTime& now, std::int16_t interval)
+{
+    if (interval == -1 || now.second() > 1)
+        return false;
+    // No operation stores 0 or another negative value; should one ever get
+    // there, it announces nothing rather than divide by zero.
+    return interval > 0 && now.minute() % interval == 0;
+}
+
+bool MidnightRuleFires(const QTime& now)
+{
+    return now.hour() == 0 && now.minute() == 0;
+}
+
+bool AlarmRuleFires(const QTime& now, const QString& alarmText)
+{
+    const std::optional<QTime> alarm = parseAlarmTime(alarmText);
+    return alarm && alarm->hour() == now.hour() && alarm->minute() == now.minute() && now.second() <= 20;
+}
+
+namespace {
+
+struct NamedHandler {
+    std::string_view menuItem;
+    Scheduler::Handler handler;
+};
+
+constexpr std::array<NamedHandler, kIntervalItems.size()> kNamedHandlers{{
+    {"mnuNothing", &Scheduler::mnuNothing_Click},
+    {"mnu0Min", &Scheduler::mnu0Min_Click},
+    {"mnu1Min", &Scheduler::mnu1Min_Click},
+    {"mnu2Min", &Scheduler::mnu2Min_Click},
+    {"mnu5Min", &Scheduler::mnu5Min_Click},
+    {"mnu10Min", &Scheduler::mnu10Min_Click},
+    {"mnu15Min", &Scheduler::mnu15Min_Click},
+    {"mnu30Min", &Scheduler::mnu30Min_Click},
+}};
+
+consteval bool handlersInMenuOrder()
+{
+    for (std::size_t i = 0; i < kIntervalItems.size(); ++i)
+        if (kNamedHandlers[i].menuItem != kIntervalItems[i].menuItem)
+            return false;
+    return true;
+}
+static_assert(handlersInMenuOrder());
+
+consteval std::size_t intervalIndex(std::string_view menuItem)
+{
+    for (std::size_t i = 0; i < kIntervalItems.size(); ++i)
+        if (kIntervalItems[i].menuItem == menuItem)
+            return i;
+    throw "no such interval item";
+}
+
+constexpr std::array<Scheduler::Handler, kIntervalItems.size()> kHandlers = [] {
+    std::array<Scheduler::Handler, kIntervalItems.size()> handlers{};
+    for (std::size_t i = 0; i < handlers.size(); ++i)
+        handlers[i] = kNamedHandlers[i].handler;
+    return handlers;
+}();
+
+[[nodiscard]] QString toQString(std::string_view text)
+{
+    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+[[nodiscard]] QString alarmLabelText(const QString& alarmTime)
+{
+    return QStringLiteral("alarm ") + alarmTime;
+}
+
+} // namespace
+
+Scheduler::Scheduler(const Clock& clock, Announcer& announcer, ClockFace& face, const ScheduleControls& controls)
+    : m_clock(clock)
+    , m_announcer(announcer)
+    , m_face(face)
+    , m_controls(controls)
+    , m_alarmTextBeforeEdit(controls.txtAlarmTime->text())
+{
+}
+
+const std::array<Scheduler::Handler, kIntervalItems.size()>& Scheduler::intervalHandlers()
+{
+    return kHandlers;
+}
+
+void Scheduler::mnuNothing_Click() { selectInterval(intervalIndex("mnuNothing")); }
+void Scheduler::mnu0Min_Click() { selectInterval(intervalIndex("mnu0Min")); }
+void Scheduler::mnu1Min_Click() { selectInterval(intervalIndex("mnu1Min")); }
+void Scheduler::mnu2Min_Click() { selectInterval(intervalIndex("mnu2Min")); }
+void Scheduler::mnu5Min_Click() { selectInterval(intervalIndex("mnu5Min")); }
+void Scheduler::mnu10Min_Click() { selectInterval(intervalIndex("mnu10Min")); }
+void Scheduler::mnu15Min_Click() { selectInterval(intervalIndex("mnu15Min")); }
+void Scheduler::mnu30Min_Click() { selectInterval(intervalIndex("mnu30Min")); }
+
+void Scheduler::selectInterval(std::size_t index)
+{
+    for (std::size_t i = 0; i < m_controls.intervalItems.size(); ++i)
+        m_controls.intervalItems[i]->setChecked(i == index);
+    intInterval = kIntervalItems[index].minutes;
+    m_controls.lblTimeInterval->setText(QStringLiteral("Time Interval  ") + toQString(kIntervalItems[index].caption));
+}
+
+void Scheduler::Timer2_Tick()
+{
+    // Re-aligned before the rules run: an announcement holds the thread for
+    // seconds, and the tick that falls due meanwhile must still be aimed at
+    // a whole second measured from this tick, not from the announcement's end.
+    if (m_controls.Timer2->isActive())
+        startTimer2AtNextSecond();
+
+    if (IntervalRuleFires(m_clock.now().time(), intInterval))
+        m_announcer.cmdNowTime_Click();
+    if (MidnightRuleFires(m_clock.now().time()))
+        m_face.ShowDateCaption();
+    if (AlarmRuleFires(m_clock.now().time(), m_controls.txtAlarmTime->text()))
+        cmdAlarmTest_Click();
+}
+
+void Scheduler::startTimer2AtNextSecond()
+{
+    const int msIntoSecond = m_clock.now().time().msec();
+    m_controls.Timer2->start(1000 - msIntoSecond + kTickAfterSecondMs);
+}
+
+bool Scheduler::alarmFrameOpen() const
+{
+    return !m_controls.fraAlarmSet->isHidden();
+}
+
+void Scheduler::mnuAlarmTime_Click()
+{
+    m_controls.Timer2->stop();
+    if (!alarmFrameOpen())
+        m_alarmTextBeforeEdit = m_controls.txtAlarmTime->text();
+    m_controls.fraAlarmSet->show();
+}
+
+// strAlarmTime and the label follow the time the alarm rule will read. A
+// text that is no time of day does not take effect: while the frame is open
+// the time in effect is the one it was opened with.
+void Scheduler::takeAlarmTimeFromBox()
+{
+    std::optional<QTime> alarm = parseAlarmTime(m_controls.txtAlarmTime->text());
+    if (!alarm && alarmFrameOpen())
+        alarm = parseAlarmTime(m_alarmTextBeforeEdit);
+    strAlarmTime = alarm ? formatAlarmTime(*alarm) : QString();
+    m_controls.lblAlarmTime->setText(alarmLabelText(strAlarmTime));
+}
+
+void Scheduler::cmdAlrmOK_Click()
+{
+    if (!parseAlarmTime(m_controls.txtAlarmTime->text()) && alarmFrameOpen())
+        m_controls.txtAlarmTime->setText(m_alarmTextBeforeEdit);
+    takeAlarmTimeFromBox();
+    m_controls.fraAlarmSet->hide();
+    startTimer2AtNextSecond();
+}
+
+void Scheduler::mnuAlarmOn_Click()
+{
+    if (m_controls.mnuAlarmOn->isChecked()) {
+        m_controls.mnuAlarmOn->setChecked(false);
+        m_controls.lblAlarmTime->hide();
+        return;
+    }
+    takeAlarmTimeFromBox();
+    m_controls.mnuAlarmOn->setChecked(true);
+    m_controls.lblAlarmTime->show();
+}
+
+void Scheduler::cmdAlarmTest_Click()
+{
+    intAlarmCount = 0;
+    // QTimer::start on a running timer would restart its period.
+    if (!m_controls.tmrAlarmInt->isActive())
+        m_controls.tmrAlarmInt->start();
+    QPushButton* stop = m_controls.cmdAlarmStop;
+    stop->show();
+    stop->raise();
+    stop->move(0, 0);
+    const QSize outer = m_controls.window->frameGeometry().size();
+    stop->resize(outer.width(), outer.height());
+}
+
+void Scheduler::tmrAlarmInt_Tick()
+{
+    m_announcer.cmdNowTime_Click();
+    ++intAlarmCount;
+    if (intAlarmCount > 20)
+        cmdAlarmStop_Click();
+}
+
+void Scheduler::cmdAlarmStop_Click()
+{
+    m_controls.tmrAlarmInt->stop();
+    m_controls.cmdAlarmStop->hide();
+    intAlarmCount = 0;
+}

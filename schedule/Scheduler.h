@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 class Announcer;
@@ -39,6 +40,8 @@ struct ScheduleControls {
 // The three rules of the once-a-second scheduler tick, as predicates.
 [[nodiscard]] bool IntervalRuleFires(const QTime& now, std::int16_t interval);
 [[nodiscard]] bool MidnightRuleFires(const QTime& now);
+// The alarm rule takes hour and minute from the text as parseAlarmTime reads
+// it; a text that is no time of day never rings.
 [[nodiscard]] bool AlarmRuleFires(const QTime& now, const QString& alarmText);
 
 // The announce interval, the scheduler tick and the daily alarm.
@@ -72,9 +75,22 @@ public:
     QString strAlarmTime;
     std::int16_t intAlarmCount = 0;
 
+    // Timer2 is restarted at every tick to fall due this long after the
+    // next whole second of the clock, so an announced minute is spoken at
+    // its start however late the previous tick was handled.
+    static constexpr int kTickAfterSecondMs = 5;
+
 private:
+    void selectInterval(std::size_t index);
+    void startTimer2AtNextSecond();
+    void takeAlarmTimeFromBox();
+    [[nodiscard]] bool alarmFrameOpen() const;
+
     const Clock& m_clock;
     Announcer& m_announcer;
     ClockFace& m_face;
     ScheduleControls m_controls;
+    // The text of txtAlarmTime when the frame was last opened: the alarm time
+    // in effect, put back when O.K. is pressed on a text that is no time.
+    QString m_alarmTextBeforeEdit;
 };
