@@ -1,0 +1,177 @@
+#include "languages/LanguageSlots.h"
+
+#include "languages/frmLanSet.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+
+namespace {
+
+consteval int slotOfItem(std::string_view menuItem)
+{
+    for (const LanguageSlot& slot : kSlots)
+        if (slot.menuItem == menuItem)
+            return slot.index;
+    throw "no slot has this menu item";
+}
+
+} // namespace
+
+LanguageSlots::LanguageSlots(const std::array<QAction*, kSlotCount>& items, QLabel* lblLanguage, QWidget* mainWindow)
+    : m_items(items)
+    , m_lblLanguage(lblLanguage)
+    , m_mainWindow(mainWindow)
+{
+}
+
+// The dialog's buttons work on these slots, so it goes with them.
+LanguageSlots::~LanguageSlots()
+{
+    delete m_dialog.data();
+}
+
+void LanguageSlots::selectSlot(int index)
+{
+    Q_ASSERT(index >= 0 && index < static_cast<int>(kSlotCount));
+    for (std::size_t i = 0; i < kSlotCount; ++i)
+        m_items[i]->setChecked(static_cast<int>(i) == index);
+    strLangFolder = folderName(index);
+    m_lblLanguage->setText(strLangFolder);
+}
+
+#define ZEPA_SELECT_HANDLER(item)                 \
+    void LanguageSlots::item##_Click()            \
+    {                                             \
+        static constexpr int slot = slotOfItem(#item); \
+        selectSlot(slot);                         \
+    }
+
+ZEPA_SELECT_HANDLER(mnuProgramer)
+ZEPA_SELECT_HANDLER(mnuJapanese)
+ZEPA_SELECT_HANDLER(mnuEnglish)
+ZEPA_SELECT_HANDLER(mnuGerman)
+ZEPA_SELECT_HANDLER(mnuKorean)
+ZEPA_SELECT_HANDLER(mnuChinese)
+ZEPA_SELECT_HANDLER(mnuFrench)
+ZEPA_SELECT_HANDLER(mnuSpanish)
+ZEPA_SELECT_HANDLER(mnuItalian)
+ZEPA_SELECT_HANDLER(mnuUser01)
+ZEPA_SELECT_HANDLER(mnuUser02)
+ZEPA_SELECT_HANDLER(mnuUser03)
+ZEPA_SELECT_HANDLER(mnuUser04)
+ZEPA_SELECT_HANDLER(mnuUser05)
+ZEPA_SELECT_HANDLER(mnuUser06)
+ZEPA_SELECT_HANDLER(mnuUser07)
+ZEPA_SELECT_HANDLER(mnuUser08)
+ZEPA_SELECT_HANDLER(mnuUser09)
+ZEPA_SELECT_HANDLER(mnuUser10)
+ZEPA_SELECT_HANDLER(mnuUser11)
+ZEPA_SELECT_HANDLER(mnuUser12)
+ZEPA_SELECT_HANDLER(mnuUser13)
+ZEPA_SELECT_HANDLER(mnuUser14)
+ZEPA_SELECT_HANDLER(mnuUser15)
+ZEPA_SELECT_HANDLER(mnuUser16)
+ZEPA_SELECT_HANDLER(mnuUser17)
+ZEPA_SELECT_HANDLER(mnuUser18)
+ZEPA_SELECT_HANDLER(mnuUser19)
+ZEPA_SELECT_HANDLER(mnuUser20)
+
+#undef ZEPA_SELECT_HANDLER
+
+const std::array<LanguageSlots::Handler, kSlotCount>& LanguageSlots::handlers()
+{
+    static constexpr std::array<Handler, kSlotCount> table{
+        &LanguageSlots::mnuProgramer_Click, &LanguageSlots::mnuJapanese_Click, &LanguageSlots::mnuEnglish_Click,
+        &LanguageSlots::mnuGerman_Click,    &LanguageSlots::mnuKorean_Click,   &LanguageSlots::mnuChinese_Click,
+        &LanguageSlots::mnuFrench_Click,    &LanguageSlots::mnuSpanish_Click,  &LanguageSlots::mnuItalian_Click,
+        &LanguageSlots::mnuUser01_Click,    &LanguageSlots::mnuUser02_Click,   &LanguageSlots::mnuUser03_Click,
+        &LanguageSlots::mnuUser04_Click,    &LanguageSlots::mnuUser05_Click,   &LanguageSlots::mnuUser06_Click,
+        &LanguageSlots::mnuUser07_Click,    &LanguageSlots::mnuUser08_Click,   &LanguageSlots::mnuUser09_Click,
+        &LanguageSlots::mnuUser10_Click,    &LanguageSlots::mnuUser11_Click,   &LanguageSlots::mnuUser12_Click,
+        &LanguageSlots::mnuUser13_Click,    &LanguageSlots::mnuUser14_Click,   &LanguageSlots::mnuUser15_Click,
+        &LanguageSlots::mnuUser16_Click,    &LanguageSlots::mnuUser17_Click,   &LanguageSlots::mnuUser18_Click,
+        &LanguageSlots::mnuUser19_Click,    &LanguageSlots::mnuUser20_Click,
+    };
+    return table;
+}
+
+void LanguageSlots::HideAllLanguages()
+{
+    for (QAction* item : m_items)
+        item->setEnabled(false);
+    for (QAction* item : m_items)
+        item->setVisible(false);
+}
+
+QAction* LanguageSlots::item(int index) const
+{
+    Q_ASSERT(index >= 0 && index < static_cast<int>(kSlotCount));
+    return m_items[static_cast<std::size_t>(index)];
+}
+
+bool LanguageSlots::isInUse(int index) const
+{
+    const QAction* slotItem = item(index);
+    return slotItem->isEnabled() && slotItem->isVisible();
+}
+
+void LanguageSlots::setInUse(int index, bool inUse)
+{
+    QAction* slotItem = item(index);
+    slotItem->setEnabled(inUse);
+    slotItem->setVisible(inUse);
+}
+
+QString LanguageSlots::folderName(int index) const
+{
+    return item(index)->text();
+}
+
+void LanguageSlots::setFolderName(int index, const QString& name)
+{
+    item(index)->setText(name);
+}
+
+int LanguageSlots::selectedSlot() const
+{
+    for (std::size_t i = 0; i < kSlotCount; ++i)
+        if (m_items[i]->isChecked())
+            return static_cast<int>(i);
+    return -1;
+}
+
+ReadingOrder LanguageSlots::readingOrder() const
+{
+    const int selected = selectedSlot();
+    return selected < 0 ? ReadingOrder::Japanese : kSlots[static_cast<std::size_t>(selected)].order;
+}
+
+void LanguageSlots::mnuLangSet_Click()
+{
+    frmLanSet& rows = dialog();
+    for (std::size_t i = 0; i < kSlotCount; ++i) {
+        const int slot = static_cast<int>(i);
+        if (isInUse(slot)) {
+            rows.chkLangSet[i]->setChecked(true);
+            rows.txtLanFolder[i]->setText(folderName(slot));
+        } else {
+            rows.chkLangSet[i]->setChecked(false);
+        }
+    }
+    rows.show();
+    rows.raise();
+    rows.activateWindow();
+}
+
+frmLanSet& LanguageSlots::dialog()
+{
+    if (!m_dialog) {
+        m_dialog = new frmLanSet(*this, m_mainWindow);
+        // A dialog closed through its frame is on its way out; the next
+        // access builds a fresh one from the start texts.
+        QObject::connect(m_dialog, &frmLanSet::discarded, m_dialog, [this] { m_dialog = nullptr; });
+    }
+    return *m_dialog;
+}

@@ -1,1 +1,62 @@
 #pragma once
+
+#include "languages/SlotTable.h"
+
+#include <QMainWindow>
+
+#include <array>
+
+class LanguageSlots;
+class QAction;
+class QCheckBox;
+class QCloseEvent;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+// The Language Setting dialog: one row per slot, an edit copy that reaches
+// the slot items only through O.K. It is a modeless top-level window owned
+// by the main window. Being no QDialog, it has no default or cancel button,
+// so Enter and Esc in a row press nothing.
+//
+// Control arrays are members indexed by slot; their objectNames carry the
+// index after an underscore ("chkLangSet_0", "txtLanFolder_28", "Label1_2").
+class frmLanSet final : public QMainWindow {
+    Q_OBJECT
+
+public:
+    frmLanSet(LanguageSlots& languages, QWidget* mainWindow);
+
+    // Applies every row to its slot item and hides the dialog. With no row
+    // ticked it warns first and puts slot 0 in use.
+    void cmdOK_Click();
+    void cmdCancel_Click();
+    void mnuClose_Click();
+
+    std::array<QCheckBox*, kSlotCount> chkLangSet{};
+    std::array<QLineEdit*, kSlotCount> txtLanFolder{};
+    std::array<QLabel*, 3> Label1{};
+    QFrame* Shape1 = nullptr;
+    QFrame* Line1 = nullptr;
+    QFrame* Line2 = nullptr;
+    QFrame* Line3 = nullptr;
+    QPushButton* cmdOK = nullptr;
+    QPushButton* cmdCancel = nullptr;
+    QAction* mnuClose = nullptr;
+
+signals:
+    // Closed through the window frame: the rows are thrown away and the
+    // dialog deletes itself once control returns to the event loop.
+    void discarded();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void createTable(qreal dpi);
+    void createRows(qreal dpi);
+    void createButtons(qreal dpi);
+
+    LanguageSlots& m_languages;
+};
