@@ -1,0 +1,34 @@
+#pragma once
+
+#include "tools/VoiceAudio.h"
+
+#include <QString>
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+// One espeak-ng voice, synthesising into memory. espeak-ng keeps its state
+// process-wide, so at most one may exist at a time.
+class EspeakVoice final {
+public:
+    // Null, with the reason in error, when espeak-ng cannot start or knows
+    // no such voice. The name may carry a variant ("en+f3").
+    [[nodiscard]] static std::unique_ptr<EspeakVoice> open(const QString& voiceName, QString& error);
+    ~EspeakVoice();
+
+    EspeakVoice(const EspeakVoice&) = delete;
+    EspeakVoice& operator=(const EspeakVoice&) = delete;
+
+    [[nodiscard]] int sampleRate() const { return m_sampleRate; }
+    // The voice's own language, e.g. "fr-fr".
+    [[nodiscard]] const std::string& language() const { return m_language; }
+
+    [[nodiscard]] Samples speak(std::string_view utf8Text) const;
+
+private:
+    EspeakVoice(int sampleRate, std::string language);
+
+    int m_sampleRate;
+    std::string m_language;
+};
