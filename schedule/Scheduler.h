@@ -80,6 +80,10 @@ public:
     // its start however late the previous tick was handled.
     static constexpr int kTickAfterSecondMs = 5;
 
+    // The settings file saves the interval marks and the AlarmON mark, and
+    // restores a saved alarm time into lblAlarmTime and txtAlarmTime.
+    [[nodiscard]] const ScheduleControls& controls() const { return m_controls; }
+
 private:
     void selectInterval(std::size_t index);
     void startTimer2AtNextSecond();
