@@ -5,9 +5,11 @@
 #include "tests/support/MessageBoxAnswerer.h"
 #include "tests/support/RecordingDevice.h"
 #include "tests/support/WorkDir.h"
+#include "languages/frmLanSet.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QFontDatabase>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -66,10 +68,14 @@ void TestApp::windowFrame()
 {
     Fixture f;
     frmZEPA& w = *f.window;
-    QCOMPARE(w.centralWidget()->size(), twips(&w, 0, 0, 2955, 1800).size());
-    QCOMPARE(w.minimumSize(), w.maximumSize());
-    QCOMPARE(w.height(), w.centralWidget()->height() + w.menuBar()->height());
     QCOMPARE(w.pos(), twips(&w, 1140, 2265, 0, 0).topLeft());
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    // The client area is all of the window below the menu bar.
+    QCOMPARE(w.centralWidget()->size(), twips(&w, 0, 0, 2955, 1800).size());
+    QCOMPARE(w.centralWidget()->y(), w.menuBar()->height());
+    QCOMPARE(w.height(), w.centralWidget()->height() + w.menuBar()->height());
+    QCOMPARE(w.minimumSize(), w.maximumSize());
     QVERIFY(w.windowFlags() & Qt::WindowMinimizeButtonHint);
     QVERIFY(!(w.windowFlags() & Qt::WindowMaximizeButtonHint));
     QVERIFY(w.windowFlags() & Qt::WindowCloseButtonHint);
