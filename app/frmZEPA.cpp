@@ -116,6 +116,11 @@ frmZEPA::frmZEPA(const Clock& clock, MediaDevice& mmctlWavFile, QWidget* parent)
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     setWindowIcon(programIcon());
+    // The layout in twips was drawn for the classic 8-point dialog font;
+    // larger desktop defaults would clip the label texts.
+    QFont windowFont = font();
+    windowFont.setPointSizeF(8.25);
+    setFont(windowFont);
 
     createControls();
     createMenus();
