@@ -1,0 +1,262 @@
+#include "languages/VoiceSelection.h"
+#include "speech/Announcer.h"
+#include "speech/SpokenTime.h"
+#include "tests/support/FakeClock.h"
+#include "tests/support/RecordingDevice.h"
+
+#include <QDir>
+#include <QPushButton>
+#include <QSet>
+#include <QTest>
+#include <QWidget>
+
+namespace {
+
+class FakeVoice final : public VoiceSelection {
+public:
+    [[nodiscard]] QString voiceFolder() const override { return folder; }
+    [[nodiscard]] ReadingOrder readingOrder() const override { return order; }
+
+    QString folder = QStringLiteral("Voice");
+    ReadingOrder order = ReadingOrder::Japanese;
+};
+
+QString orderName(ReadingOrder order)
+{
+    return order == ReadingOrder::English ? QStringLiteral("English") : QStringLiteral("Japanese");
+}
+
+// The files a minute is said with, row by row as the clock's table of
+// files played by minute gives them; H is the hour file.
+QStringList filesPlayedByMinute(ReadingOrder order, const QString& hourFile, int minute)
+{
+    const QString tens = QString::number(minute / 10);
+    const QString units = QString::number(minute % 10);
+    const QString unitsFile = QStringLiteral("0%1m.wav").arg(units);
+    const QString tensFile = tens + QStringLiteral("0.wav");
+    const bool english = order == ReadingOrder::English;
+
+    if (minute == 0)
+        return english ? QStringList{hourFile, QStringLiteral("oclock.wav")} : QStringList{hourFile};
+    if (minute < 10)
+        return english ? QStringList{hourFile, QStringLiteral("0.wav"), unitsFile} : QStringList{hourFile, unitsFile};
+    if (minute == 10)
+        return english ? QStringList{hourFile, QStringLiteral("10.wav")}
+                       : QStringList{hourFile, QStringLiteral("10.wav"), QStringLiteral("00m.wav")};
+    if (minute < 20)
+        return english ? QStringList{hourFile, QStringLiteral("1%1m.wav").arg(units)}
+                       : QStringList{hourFile, QStringLiteral("10.wav"), unitsFile};
+    if (minute % 10 == 0)
+        return english ? QStringList{hourFile, tensFile} : QStringList{hourFile, tensFile, QStringLiteral("00m.wav")};
+    return {hourFile, tensFile, unitsFile};
+}
+
+QStringList inFolder(const QString& folder, const QStringList& names)
+{
+    QStringList paths;
+    for (const QString& name : names)
+        paths << folder + QDir::separator() + name;
+    return paths;
+}
+
+// A Time button inside a shown window, so that hiding it is visible.
+struct TimeButton {
+    TimeButton()
+        : cmdNowTime(new QPushButton(QStringLiteral("Time"), &window))
+    {
+        cmdNowTime->setObjectName(QStringLiteral("cmdNowTime"));
+        window.show();
+    }
+
+    QWidget window;
+    QPushButton* cmdNowTime;
+};
+
+} // namespace
+
+class TestSpokenTime : public QObject {
+    Q_OBJECT
+
+private slots:
+    void filesPlayed_data();
+    void filesPlayed();
+    void voiceFolderNeeds_data();
+    void voiceFolderNeeds();
+    void englishOrderLeavesRewrittenPaths();
+    void buttonHiddenWhileSpeaking_data();
+    void buttonHiddenWhileSpeaking();
+    void emptyFolderNameLeavesBareSeparator();
+    void minuteIsTakenAtStart();
+};
+
+void TestSpokenTime::filesPlayed_data()
+{
+    QTest::addColumn<ReadingOrder>("order");
+    QTest::addColumn<QTime>("time");
+    QTest::addColumn<QString>("hourFile");
+
+    for (const ReadingOrder order : {ReadingOrder::Japanese, ReadingOrder::English})
+        for (int minute = 0; minute < 60; ++minute)
+            QTest::addRow("%s order says 8:%02d", qPrintable(orderName(order)), minute)
+                << order << QTime(8, minute, 30) << QStringLiteral("08h.wav");
+
+    struct Hour {
+        int hour;
+        const char* file;
+    };
+    for (const ReadingOrder order : {ReadingOrder::Japanese, ReadingOrder::English})
+        for (const Hour h : {Hour{0, "12h.wav"}, Hour{12, "12h.wav"}, Hour{13, "01h.wav"}})
+            for (const int minute : {0, 7, 10, 15, 40, 59})
+                QTest::addRow("%s order at %02d:%02d says the hour with %s", qPrintable(orderName(order)), h.hour, minute, h.file)
+                    << order << QTime(h.hour, minute, 0) << QString::fromLatin1(h.file);
+}
+
+void TestSpokenTime::filesPlayed()
+{
+    QFETCH(ReadingOrder, order);
+    QFETCH(QTime, time);
+    QFETCH(QString, hourFile);
+
+    const QStringList expected = filesPlayedByMinute(order, hourFile, time.minute());
+
+    FakeClock clock(QDateTime(QDate(2026, 3, 4), time));
+    RecordingDevice device(&clock, 400);
+    FakeVoice voice;
+    voice.order = order;
+    TimeButton button;
+    Announcer announcer(clock, device, voice, button.cmdNowTime);
+
+    announcer.cmdNowTime_Click();
+
+    QCOMPARE(device.played, inFolder(voice.folder, expected));
+    QVERIFY(!device.leftOpen());
+
+    const int hour12 = time.hour() % 12 == 0 ? 12 : time.hour() % 12;
+    QCOMPARE(spokenFileNames(order, hour12, time.minute()), expected);
+}
+
+void TestSpokenTime::voiceFolderNeeds_data()
+{
+    QTest::addColumn<ReadingOrder>("order");
+    QTest::addColumn<QStringList>("expected");
+
+    QStringList hours;
+    for (int hour = 1; hour <= 12; ++hour)
+        hours << QStringLiteral("%1h.wav").arg(hour, 2, 10, QLatin1Char('0'));
+
+    QStringList japanese = hours;
+    japanese << "10.wav" << "20.wav" << "30.wav" << "40.wav" << "50.wav";
+    for (int units = 0; units <= 9; ++units)
+        japanese << QStringLiteral("0%1m.wav").arg(units);
+    QTest::addRow("Japanese order needs 27 files") << ReadingOrder::Japanese << japanese;
+
+    QStringList english = hours;
+    english << "0.wav" << "10.wav";
+    for (int units = 1; units <= 9; ++units)
+        english << QStringLiteral("1%1m.wav").arg(units);
+    english << "20.wav" << "30.wav" << "40.wav" << "50.wav";
+    for (int units = 1; units <= 9; ++units)
+        english << QStringLiteral("0%1m.wav").arg(units);
+    english << "oclock.wav";
+    QTest::addRow("English order needs 37 files") << ReadingOrder::English << english;
+}
+
+void TestSpokenTime::voiceFolderNeeds()
+{
+    QFETCH(ReadingOrder, order);
+    QFETCH(QStringList, expected);
+
+    const QStringList needed = requiredFileNames(order);
+    QCOMPARE(needed.size(), expected.size());
+    QCOMPARE(QSet<QString>(needed.begin(), needed.end()), QSet<QString>(expected.begin(), expected.end()));
+    QVERIFY(!needed.contains(QStringLiteral("00.wav")));
+}
+
+void TestSpokenTime::englishOrderLeavesRewrittenPaths()
+{
+    FakeClock clock(QDateTime(QDate(2026, 3, 4), QTime(8, 15, 42)));
+    RecordingDevice device(&clock, 400);
+    FakeVoice voice;
+    voice.folder = QStringLiteral("English");
+    voice.order = ReadingOrder::English;
+    TimeButton button;
+    Announcer announcer(clock, device, voice, button.cmdNowTime);
+
+    announcer.cmdNowTime_Click();
+
+    const QString sep = QDir::separator();
+    QCOMPARE(announcer.strNowText, QStringLiteral("AM 08:15:42"));
+    QCOMPARE(announcer.strHourDigits, QStringLiteral("08"));
+    QCOMPARE(announcer.strTensDigit, QStringLiteral("1"));
+    QCOMPARE(announcer.strUnitsDigit, QStringLiteral("5"));
+    QCOMPARE(announcer.strHourWav, "English" + sep + "08h.wav");
+    QCOMPARE(announcer.strTensWav, "English" + sep + "15m.wav");
+    QCOMPARE(announcer.strUnitsWav, "English" + sep + "05m.wav");
+    QCOMPARE(device.played, inFolder(voice.folder, {"08h.wav", "15m.wav"}));
+}
+
+void TestSpokenTime::buttonHiddenWhileSpeaking_data()
+{
+    QTest::addColumn<ReadingOrder>("order");
+    QTest::addColumn<QTime>("time");
+    QTest::addColumn<int>("clips");
+    QTest::addRow("Japanese order, three clips") << ReadingOrder::Japanese << QTime(8, 15) << 3;
+    QTest::addRow("English order at the full hour, two clips") << ReadingOrder::English << QTime(8, 0) << 2;
+}
+
+void TestSpokenTime::buttonHiddenWhileSpeaking()
+{
+    QFETCH(ReadingOrder, order);
+    QFETCH(QTime, time);
+    QFETCH(int, clips);
+
+    FakeClock clock(QDateTime(QDate(2026, 3, 4), time));
+    RecordingDevice device(&clock, 400);
+    FakeVoice voice;
+    voice.order = order;
+    TimeButton button;
+    Announcer announcer(clock, device, voice, button.cmdNowTime);
+    QList<bool> visibleDuringClip;
+    device.setOnPlay([&](const QString&) { visibleDuringClip << button.cmdNowTime->isVisible(); });
+
+    QVERIFY(button.cmdNowTime->isVisible());
+    announcer.cmdNowTime_Click();
+
+    QCOMPARE(visibleDuringClip, QList<bool>(clips, false));
+    QVERIFY(button.cmdNowTime->isVisible());
+}
+
+void TestSpokenTime::emptyFolderNameLeavesBareSeparator()
+{
+    FakeClock clock(QDateTime(QDate(2026, 3, 4), QTime(20, 5)));
+    RecordingDevice device(&clock, 400);
+    FakeVoice voice;
+    voice.folder.clear();
+    voice.order = ReadingOrder::English;
+    TimeButton button;
+    Announcer announcer(clock, device, voice, button.cmdNowTime);
+
+    announcer.cmdNowTime_Click();
+
+    const QString sep = QDir::separator();
+    QCOMPARE(device.played, QStringList({sep + "08h.wav", sep + "0.wav", sep + "05m.wav"}));
+    QCOMPARE(announcer.strUnitsWav, sep + "05m.wav");
+}
+
+void TestSpokenTime::minuteIsTakenAtStart()
+{
+    FakeClock clock(QDateTime(QDate(2026, 3, 4), QTime(8, 14, 59)));
+    RecordingDevice device(&clock, 1500);
+    FakeVoice voice;
+    TimeButton button;
+    Announcer announcer(clock, device, voice, button.cmdNowTime);
+
+    announcer.cmdNowTime_Click();
+
+    QCOMPARE(device.played, inFolder(voice.folder, {"08h.wav", "10.wav", "04m.wav"}));
+    QCOMPARE(announcer.strNowText, QStringLiteral("AM 08:14:59"));
+    QVERIFY(clock.now().time() >= QTime(8, 15, 3));
+}
+
+QTEST_MAIN(TestSpokenTime)
+#include "test_spoken_time.moc"
