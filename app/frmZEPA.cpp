@@ -19,6 +19,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTimer>
 
 namespace {
@@ -155,6 +156,7 @@ frmZEPA::frmZEPA(const Clock& clock, MediaDevice& mmctlWavFile, QWidget* parent)
     m_settings = std::make_unique<SettingsFile>(*m_languages, *m_scheduler, this);
 
     connectHandlers();
+    createKeyboardAccess();
 }
 
 frmZEPA::~frmZEPA() = default;
@@ -266,6 +268,31 @@ void frmZEPA::connectHandlers()
         connectClick(intervalItems[i], m_scheduler.get(), Scheduler::intervalHandlers()[i]);
     connectClick(mnuAlarmOn, m_scheduler.get(), &Scheduler::mnuAlarmOn_Click);
     connectClick(mnuAlarmTime, m_scheduler.get(), &Scheduler::mnuAlarmTime_Click);
+}
+
+void frmZEPA::createKeyboardAccess()
+{
+    // Labels and buttons are announced by their texts; the alarm time box
+    // has no text of its own to be known by.
+    txtAlarmTime->setAccessibleName(QStringLiteral("Alarm time"));
+    txtAlarmTime->setAccessibleDescription(QStringLiteral("Hour and minute in 24-hour style, for example 8:00"));
+    lblAMPM->setAccessibleDescription(QStringLiteral("AM or PM"));
+    lblTime->setAccessibleDescription(QStringLiteral("The time on the 12-hour dial"));
+    lblLanguage->setAccessibleDescription(QStringLiteral("The language the time is spoken in"));
+    lblTimeInterval->setAccessibleDescription(QStringLiteral("How often the time is spoken"));
+    cmdNowTime->setAccessibleDescription(QStringLiteral("Speaks the time now"));
+    cmdAlarmStop->setAccessibleDescription(QStringLiteral("Stops the ringing alarm"));
+
+    // The menu captions carry no mnemonics, so the menus get keys of their
+    // own: F10 opens the first menu, Alt with a menu's initial opens it.
+    const auto openOnKey = [this](const QKeySequence& key, QMenu* menu) {
+        auto* shortcut = new QShortcut(key, this);
+        connect(shortcut, &QShortcut::activated, this, [this, menu] { menuBar()->setActiveAction(menu->menuAction()); });
+    };
+    openOnKey(QKeySequence(Qt::Key_F10), mnuFile);
+    openOnKey(QKeySequence(Qt::ALT | Qt::Key_F), mnuFile);
+    openOnKey(QKeySequence(Qt::ALT | Qt::Key_L), mnuLanguage);
+    openOnKey(QKeySequence(Qt::ALT | Qt::Key_S), mnuSetting);
 }
 
 void frmZEPA::frmZEPA_Load()

@@ -89,6 +89,7 @@ private:
     void createMenus();
     void createTimers();
     void connectHandlers();
+    void createKeyboardAccess();
 
     const Clock& m_clock;
     MediaDevice& m_mmctlWavFile;

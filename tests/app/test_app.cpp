@@ -7,6 +7,7 @@
 #include "tests/support/WorkDir.h"
 #include "languages/frmLanSet.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QFontDatabase>
@@ -60,6 +61,9 @@ private slots:
     void greeting_data();
     void greeting();
     void infoBox();
+    void everyControlAndItemHasAnAccessibleName();
+    void menusOpenFromTheKeyboard_data();
+    void menusOpenFromTheKeyboard();
     void endAndCloseEndTheProgram_data();
     void endAndCloseEndTheProgram();
 };
@@ -315,6 +319,53 @@ void TestApp::infoBox()
     QCOMPARE(lines.size(), 3);
     QVERIFY(lines[1].startsWith(QLatin1Char('(')) && lines[1].endsWith(QLatin1Char(')')));
     QVERIFY(lines[2].startsWith(QLatin1Char('(')) && lines[2].endsWith(QLatin1Char(')')));
+}
+
+void TestApp::everyControlAndItemHasAnAccessibleName()
+{
+    Fixture f;
+    f.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+    for (QWidget* widget : f.window->centralWidget()->findChildren<QWidget*>()) {
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(widget);
+        QVERIFY2(face, qPrintable(widget->objectName()));
+        QVERIFY2(!face->text(QAccessible::Name).isEmpty(), qPrintable(widget->objectName()));
+    }
+    for (QMenu* menu : f.window->findChildren<QMenu*>()) {
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(menu);
+        QVERIFY(face);
+        for (int i = 0; i < face->childCount(); ++i) {
+            QAccessibleInterface* item = face->child(i);
+            if (item->role() == QAccessible::Separator)
+                continue;
+            QVERIFY2(!item->text(QAccessible::Name).isEmpty(), qPrintable(menu->objectName()));
+        }
+    }
+}
+
+void TestApp::menusOpenFromTheKeyboard_data()
+{
+    QTest::addColumn<QKeyCombination>("key");
+    QTest::addColumn<QString>("menu");
+    QTest::addRow("F10") << QKeyCombination(Qt::Key_F10) << "mnuFile";
+    QTest::addRow("Alt+F") << QKeyCombination(Qt::ALT, Qt::Key_F) << "mnuFile";
+    QTest::addRow("Alt+L") << QKeyCombination(Qt::ALT, Qt::Key_L) << "mnuLanguage";
+    QTest::addRow("Alt+S") << QKeyCombination(Qt::ALT, Qt::Key_S) << "mnuSetting";
+}
+
+void TestApp::menusOpenFromTheKeyboard()
+{
+    QFETCH(QKeyCombination, key);
+    QFETCH(QString, menu);
+    Fixture f;
+    f.window->show();
+    QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+    QTest::keyClick(f.window.get(), key.key(), key.keyboardModifiers());
+    QAction* active = f.window->menuBar()->activeAction();
+    QVERIFY(active);
+    QCOMPARE(active->objectName(), menu);
+    QVERIFY(active->menu()->isVisible());
+    active->menu()->close();
 }
 
 void TestApp::endAndCloseEndTheProgram_data()
