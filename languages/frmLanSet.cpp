@@ -118,9 +118,11 @@ frmLanSet::frmLanSet(LanguageSlots& languages, QWidget* mainWindow)
     setCentralWidget(new QWidget(this));
 
     const qreal dpi = logicalDpiOf(this);
+    // Tab order starts where creation puts cmdOK; setTabOrder below only
+    // lines the others up behind it.
     createTable(dpi);
-    createRows(dpi);
     createButtons(dpi);
+    createRows(dpi);
 
     QWidget::setTabOrder(cmdOK, cmdCancel);
     QWidget* previous = cmdCancel;
