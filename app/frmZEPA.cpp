@@ -77,6 +77,8 @@ QLabel* makeLabel(QWidget* parent, const char* name, const char* text, const QRe
     label->setFrameStyle(QFrame::Box | QFrame::Plain);
     label->setLineWidth(1);
     label->setAlignment(Qt::AlignCenter);
+    // Folder names are shown as typed, never read as markup.
+    label->setTextFormat(Qt::PlainText);
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, look.text);
     label->setPalette(palette);
