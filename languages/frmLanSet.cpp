@@ -12,6 +12,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QShortcut>
 
 #include <limits>
 
@@ -113,6 +114,9 @@ frmLanSet::frmLanSet(LanguageSlots& languages, QWidget* mainWindow)
     mnuClose = new QAction(QStringLiteral("Close"), this);
     mnuClose->setObjectName(QStringLiteral("mnuClose"));
     menuBar()->addAction(mnuClose);
+    // The menu's caption carries no mnemonic; F10 reaches it from the keyboard.
+    auto* menuKey = new QShortcut(QKeySequence(Qt::Key_F10), this);
+    connect(menuKey, &QShortcut::activated, this, [this] { menuBar()->setActiveAction(mnuClose); });
 
     // No layout: resizing the frame leaves every control where it is.
     setCentralWidget(new QWidget(this));
@@ -177,12 +181,15 @@ void frmLanSet::createRows(qreal dpi)
         auto* check = new QCheckBox(toQString(slot.shortName), client);
         check->setObjectName(indexedName("chkLangSet", i));
         check->setGeometry(twipsRect(column.checkLeft, top, kCheckWidth, kCheckHeight, dpi));
+        // The short caption says little to a screen reader; the name says which slot.
+        check->setAccessibleName(toQString(slot.builtInName) + QStringLiteral(" in use"));
         chkLangSet[i] = check;
 
         auto* text = new QLineEdit(toQString(slot.startText), client);
         text->setObjectName(indexedName("txtLanFolder", i));
         text->setMaxLength(std::numeric_limits<int>::max());
         text->setGeometry(twipsRect(column.textLeft, top, kTextWidth, kTextHeight, dpi));
+        text->setAccessibleName(toQString(slot.builtInName) + QStringLiteral(" folder name"));
         txtLanFolder[i] = text;
     }
 }

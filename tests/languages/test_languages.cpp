@@ -3,6 +3,7 @@
 #include "languages/frmLanSet.h"
 #include "tests/support/MessageBoxAnswerer.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -132,6 +133,8 @@ private slots:
     void enterAndEscInARowPressNoButton();
     void dialogGoesWithTheMainWindow();
     void dialogDoesNotKeepTheProgramRunning();
+    void everyControlHasAnAccessibleName();
+    void closeMenuOpensFromTheKeyboard();
 
 private:
     static void addScenario(const char* name, const Scenario& scenario);
@@ -677,6 +680,33 @@ void TestLanguages::dialogDoesNotKeepTheProgramRunning()
     watchdog.start(5000);
     // The program ends when the main window closes, the dialog still open.
     QCOMPARE(QApplication::exec(), 0);
+}
+
+void TestLanguages::everyControlHasAnAccessibleName()
+{
+    Fixture f;
+    f.languages->mnuLangSet_Click();
+    QStringList names;
+    for (QWidget* widget : f.dialog()->centralWidget()->findChildren<QWidget*>()) {
+        if (qobject_cast<QFrame*>(widget) && !qobject_cast<QLabel*>(widget))
+            continue; // the rectangle and the rules are drawing only
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(widget);
+        QVERIFY2(face && !face->text(QAccessible::Name).isEmpty(), qPrintable(widget->objectName()));
+        names << face->text(QAccessible::Name);
+    }
+    // Each row is told apart by its slot's name, not by the short caption.
+    QVERIFY(names.contains(QStringLiteral("Korean folder name")));
+    QVERIFY(names.contains(QStringLiteral("User20 in use")));
+}
+
+void TestLanguages::closeMenuOpensFromTheKeyboard()
+{
+    Fixture f;
+    f.languages->mnuLangSet_Click();
+    frmLanSet* dialog = f.dialog();
+    QVERIFY(QTest::qWaitForWindowActive(dialog));
+    QTest::keyClick(dialog, Qt::Key_F10);
+    QCOMPARE(dialog->menuBar()->activeAction(), dialog->mnuClose);
 }
 
 QTEST_MAIN(TestLanguages)
