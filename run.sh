@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and starts the clock.
+# Installs what is missing, builds, and starts the clock in the foreground.
 # Usage: ./run.sh [FOLDER]   (FOLDER is the clock's working folder, default ./workdir)
 set -euo pipefail
 top=$(cd "$(dirname "$0")" && pwd)
@@ -10,7 +10,7 @@ zepa_install_missing "${ZEPA_BUILD_PACKAGES[@]}"
 cmake -S "$top" -B "$top/build" -DCMAKE_BUILD_TYPE=Release -DZEPA_BUILD_TESTS=OFF -DZEPA_BUILD_BENCH=OFF
 cmake --build "$top/build" -j "$(nproc)"
 
-folder=${1:-"$top/workdir"}
-mkdir -p "$folder"
-cd "$folder"
-exec "$top/build/zepatone"
+# A new working folder gets English and Japanese voice packs and first
+# settings; anything already in it is left as it is.
+ZEPATONE="$top/build/zepatone" ZEPATONE_VOICE="$top/build/zepatone-voice" \
+    exec "$top/tools/zepatone-start" "${1:-$top/workdir}"
