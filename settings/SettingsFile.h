@@ -1,9 +1,11 @@
 #pragma once
 
 class LanguageSlots;
+class QByteArray;
 class QString;
 class QWidget;
 class Scheduler;
+struct SavedChoices;
 
 // "zepa01.ini" in the working folder: key and value line pairs, read once
 // at start-up and written on request.
@@ -11,16 +13,23 @@ class SettingsFile final {
 public:
     SettingsFile(LanguageSlots& languages, Scheduler& scheduler, QWidget* messageParent);
 
-    // Reads the whole file and applies each pair in file order.
+    // Reads the whole file and applies each pair in file order. No file, or
+    // one that cannot be read, changes nothing and tells nothing.
     void readSettings();
+    // The reading step on the bytes of a file.
+    void applySettings(const QByteArray& fileBytes);
     void ApplySetting(const QString& key, const QString& value);
     void RestoreLanguageSlot(int slot, const QString& folderName);
 
     // Writes the file; false, after telling the user why, when it could not
     // be written (the previous file then stays as it was).
     [[nodiscard]] bool mnuSaveSet_Click();
+    // What the writer saves, read from the menus and the alarm time.
+    [[nodiscard]] SavedChoices savedChoices() const;
 
 private:
+    void tellNotSaved(const QString& reason) const;
+
     LanguageSlots& m_languages;
     Scheduler& m_scheduler;
     QWidget* m_messageParent;

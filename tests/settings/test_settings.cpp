@@ -1,0 +1,755 @@
+#include "app/frmZEPA.h"
+#include "languages/LanguageSlots.h"
+#include "languages/frmLanSet.h"
+#include "schedule/AlarmTime.h"
+#include "schedule/IntervalTable.h"
+#include "schedule/Scheduler.h"
+#include "settings/SettingsFile.h"
+#include "settings/SettingsText.h"
+#include "settings/SystemCodePage.h"
+#include "tests/support/FakeClock.h"
+#include "tests/support/MessageBoxAnswerer.h"
+#include "tests/support/RecordingDevice.h"
+#include "tests/support/WorkDir.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMap>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <csignal>
+#include <memory>
+#include <string_view>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const QString kFile = QStringLiteral("zepa01.ini");
+
+QString fromView(std::string_view text)
+{
+    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+int intervalIndex(std::string_view menuItem)
+{
+    for (std::size_t i = 0; i < kIntervalItems.size(); ++i)
+        if (kIntervalItems[i].menuItem == menuItem)
+            return static_cast<int>(i);
+    return -1;
+}
+
+QByteArray fixture(const QString& name)
+{
+    QFile file(qEnvironmentVariable("ZEPA_FIXTURES") + QStringLiteral("/settings/") + name);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// One run of the program in the current working folder.
+struct Program {
+    Program() { window = std::make_unique<frmZEPA>(clock, device); }
+    void start() const { window->frmZEPA_Load(); }
+    [[nodiscard]] frmZEPA& w() const { return *window; }
+
+    // Clear of every announced minute, so no tick speaks while a message box waits.
+    FakeClock clock{QDateTime(QDate(2026, 3, 4), QTime(9, 31, 30))};
+    RecordingDevice device;
+    std::unique_ptr<frmZEPA> window;
+};
+
+// The marked interval items, intInterval and the label.
+QString intervalState(const frmZEPA& w)
+{
+    QStringList marked;
+    for (std::size_t i = 0; i < kIntervalItems.size(); ++i)
+        if (w.intervalItems[i]->isChecked())
+            marked << fromView(kIntervalItems[i].caption);
+    return QStringLiteral("%1 %2 [%3]")
+        .arg(marked.isEmpty() ? QStringLiteral("none") : marked.join(u'+'))
+        .arg(w.scheduler().intInterval)
+        .arg(w.lblTimeInterval->text());
+}
+
+// The slots in use with their captions, in slot order.
+QString inUseItems(const frmZEPA& w)
+{
+    QStringList items;
+    for (const LanguageSlot& slot : kSlots)
+        if (w.languages().isInUse(slot.index))
+            items << QStringLiteral("%1 [%2]").arg(slot.index).arg(w.languages().folderName(slot.index));
+    return items.join(QStringLiteral("; "));
+}
+
+// inUseItems, plus any slot out of use whose caption is not its built-in
+// name or whose enabled and visible states differ.
+QString slotsState(const frmZEPA& w)
+{
+    QStringList odd;
+    for (const LanguageSlot& slot : kSlots) {
+        const QAction* item = w.languages().item(slot.index);
+        if (item->isEnabled() != item->isVisible())
+            odd << QStringLiteral("%1 half in use").arg(slot.index);
+        else if (!item->isEnabled() && item->text() != fromView(slot.builtInName))
+            odd << QStringLiteral("%1 hidden [%2]").arg(slot.index).arg(item->text());
+    }
+    const QString items = inUseItems(w);
+    return odd.isEmpty() ? items : items + QStringLiteral(" / ") + odd.join(QStringLiteral("; "));
+}
+
+// The ticked dialog rows with their texts, as inUseItems lists the slots.
+QString dialogRows(const frmZEPA& w)
+{
+    const frmLanSet* dialog = w.languages().existingDialog();
+    if (!dialog)
+        return {};
+    QStringList rows;
+    for (std::size_t i = 0; i < kSlotCount; ++i)
+        if (dialog->chkLangSet[i]->isChecked())
+            rows << QStringLiteral("%1 [%2]").arg(i).arg(dialog->txtLanFolder[i]->text());
+    return rows.join(QStringLiteral("; "));
+}
+
+// The selected slot, strLangFolder and the lblLanguage caption.
+QString languageState(const frmZEPA& w)
+{
+    int marks = 0;
+    for (const QAction* item : w.languageItems)
+        marks += item->isChecked() ? 1 : 0;
+    QString state = QStringLiteral("%1 [%2] [%3]")
+                        .arg(w.languages().selectedSlot())
+                        .arg(w.languages().strLangFolder, w.lblLanguage->text());
+    if (marks != 1)
+        state += QStringLiteral(" with %1 marks").arg(marks);
+    return state;
+}
+
+// The AlarmON mark, the label's text and strAlarmTime.
+QString alarmMarkAndLabel(const frmZEPA& w)
+{
+    const bool on = w.mnuAlarmOn->isChecked();
+    QString state = QStringLiteral("%1 [%2] [%3]")
+                        .arg(on ? QStringLiteral("on") : QStringLiteral("off"))
+                        .arg(w.lblAlarmTime->text(), w.scheduler().strAlarmTime);
+    if (on == w.lblAlarmTime->isHidden())
+        state += w.lblAlarmTime->isHidden() ? QStringLiteral(" label hidden") : QStringLiteral(" label shown");
+    return state;
+}
+
+// alarmMarkAndLabel and the text of txtAlarmTime, which the alarm rings by.
+QString alarmState(const frmZEPA& w)
+{
+    return alarmMarkAndLabel(w) + QStringLiteral(" [%1]").arg(w.txtAlarmTime->text());
+}
+
+QString alarmMinute(const frmZEPA& w)
+{
+    const std::optional<QTime> time = parseAlarmTime(w.txtAlarmTime->text());
+    return time ? formatAlarmTime(*time) : QStringLiteral("none");
+}
+
+// The state that start-up holds when no file has been read.
+const QString kPlainInterval = QStringLiteral("none -1 [Time Interval  1min]");
+const QString kPlainSlots;
+const QString kPlainLanguage = QStringLiteral("0 [] [language]");
+const QString kPlainAlarm = QStringLiteral("off [alarm] [] [8:00]");
+
+// Choices made through the program's own controls.
+struct Choices {
+    int interval = -1; // index into kIntervalItems; none chosen when negative
+    QMap<int, QString> folders; // slots put in use in the dialog
+    int selected = -1;          // none chosen when negative
+    QString alarmText;          // typed into the alarm frame, when not empty
+    bool alarmOn = false;
+};
+
+void make(frmZEPA& w, const Choices& choices)
+{
+    if (!choices.folders.isEmpty()) {
+        w.mnuLangSet->trigger();
+        frmLanSet& rows = w.languages().dialog();
+        for (std::size_t i = 0; i < kSlotCount; ++i) {
+            const int slot = static_cast<int>(i);
+            rows.chkLangSet[i]->setChecked(choices.folders.contains(slot));
+            if (choices.folders.contains(slot))
+                rows.txtLanFolder[i]->setText(choices.folders.value(slot));
+        }
+        rows.cmdOK->click();
+    }
+    if (choices.selected >= 0) {
+        // A slot out of use has a disabled item, which the menu cannot trigger.
+        if (w.languages().isInUse(choices.selected))
+            w.languageItems[static_cast<std::size_t>(choices.selected)]->trigger();
+        else
+            (w.languages().*LanguageSlots::handlers()[static_cast<std::size_t>(choices.selected)])();
+    }
+    if (choices.interval >= 0)
+        w.intervalItems[static_cast<std::size_t>(choices.interval)]->trigger();
+    if (!choices.alarmText.isEmpty()) {
+        w.mnuAlarmTime->trigger();
+        w.txtAlarmTime->setText(choices.alarmText);
+        w.cmdAlrmOK->click();
+    }
+    if (choices.alarmOn)
+        w.mnuAlarmOn->trigger();
+}
+
+QStringList folderEntries()
+{
+    return QDir::current().entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+}
+
+// Lowers the largest file size this process may write, as a full disk
+// would stop the write, for root as well.
+class FileSizeLimit final {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        m_previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &m_previous);
+        rlimit lowered = m_previous;
+        lowered.rlim_cur = bytes;
+        m_active = setrlimit(RLIMIT_FSIZE, &lowered) == 0;
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_previous);
+        std::signal(SIGXFSZ, m_previousHandler);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+    [[nodiscard]] bool active() const { return m_active; }
+
+private:
+    rlimit m_previous{};
+    void (*m_previousHandler)(int) = nullptr;
+    bool m_active = false;
+};
+
+// Gives the working folder back its permissions, so that it can be removed.
+class FolderMode final {
+public:
+    FolderMode(const QString& path, mode_t mode)
+        : m_path(QFile::encodeName(path))
+    {
+        struct stat info {};
+        stat(m_path.constData(), &info);
+        m_previous = info.st_mode & 07777;
+        chmod(m_path.constData(), mode);
+    }
+    ~FolderMode() { chmod(m_path.constData(), m_previous); }
+    FolderMode(const FolderMode&) = delete;
+    FolderMode& operator=(const FolderMode&) = delete;
+
+private:
+    QByteArray m_path;
+    mode_t m_previous = 0;
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(Choices)
+
+class TestSettings : public QObject {
+    Q_OBJECT
+
+private slots:
+    void splitSettings_data();
+    void splitSettings();
+    void codePage_data();
+    void codePage();
+
+    void startUpState_data();
+    void startUpState();
+    void startsPlainWithoutAReadableFile_data();
+    void startsPlainWithoutAReadableFile();
+
+    void writesTheExampleByteForByte();
+    void roundTrip_data();
+    void roundTrip();
+    void failedSaveKeepsTheOldFile_data();
+    void failedSaveKeepsTheOldFile();
+    void endSaveSettingEndsOnlyOnceSaved();
+};
+
+void TestSettings::splitSettings_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("pairs"); // key, value, key, value, ...
+
+    QTest::addRow("pairs ending in CR LF") << "*TimeInterval\r\n15min\r\n*EngloN\r\nEnglish\r\n"
+                                           << QStringList{"*TimeIn", "15min", "*EngloN", "English"};
+    QTest::addRow("lines ending in LF alone") << "*TimeInterval\n15min\n*EngloN\nEnglish\n"
+                                              << QStringList{"*TimeIn", "15min", "*EngloN", "English"};
+    QTest::addRow("lines ending in CR alone") << "*TimeInterval\r15min\r*EngloN\rEnglish\r"
+                                              << QStringList{"*TimeIn", "15min", "*EngloN", "English"};
+    QTest::addRow("LF then CR are two line ends") << "*EngloN\n\r*GermoN\r\nGerman"
+                                                  << QStringList{"*EngloN", "", "*GermoN", "German"};
+    QTest::addRow("a last line without a line end") << "*AlmTim\r\n07:30" << QStringList{"*AlmTim", "07:30"};
+    QTest::addRow("a key line that is the last line is dropped")
+        << "*AlrmoN\r\noN\r\n*AlmTim\r\n" << QStringList{"*AlrmoN", "oN"};
+    QTest::addRow("an empty value line is a value") << "*AlmTim\r\n\r\n" << QStringList{"*AlmTim", ""};
+    QTest::addRow("the value is the whole line, blanks and a star included")
+        << "*Us01oN\r\n  *My Voice  \r\n" << QStringList{"*Us01oN", "  *My Voice  "};
+    QTest::addRow("a key line followed by a key line takes it as its value")
+        << "*TimeInterval\r\n*EngloN\r\nEnglish\r\n*GermoN\r\nGerman\r\n"
+        << QStringList{"*TimeIn", "*EngloN", "*GermoN", "German"};
+    QTest::addRow("lines not beginning with a star are skipped")
+        << "\r\n  *EngloN\r\nnote\r\n*EngloN\r\nEnglish\r\n\r\nstray\r\n" << QStringList{"*EngloN", "English"};
+    QTest::addRow("keys are cut to seven characters, blanks kept")
+        << "*ProgoN   \r\nP\r\n*Prog\r\nQ\r\n*TimeInfo\r\n5min\r\n"
+        << QStringList{"*ProgoN", "P", "*Prog", "Q", "*TimeIn", "5min"};
+    QTest::addRow("an empty text") << "" << QStringList{};
+}
+
+void TestSettings::splitSettings()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, pairs);
+    QStringList flat;
+    for (const SettingPair& pair : ::splitSettings(text))
+        flat << pair.key << pair.value;
+    QCOMPARE(flat, pairs);
+}
+
+void TestSettings::codePage_data()
+{
+    QTest::addColumn<QByteArray>("codeset");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("bytes"); // null: the text cannot be written
+
+    const QString mixed = QStringLiteral(u"Grüße 日本 😀");
+    QTest::addRow("a UTF-8 locale writes UTF-8") << QByteArray("UTF-8") << mixed << mixed.toUtf8();
+    QTest::addRow("the plain ASCII of the C locale writes UTF-8") << QByteArray("ANSI_X3.4-1968") << mixed
+                                                                  << mixed.toUtf8();
+    QTest::addRow("an unknown character set writes UTF-8") << QByteArray("no-such-set") << mixed << mixed.toUtf8();
+    QTest::addRow("a Latin-1 locale writes Latin-1") << QByteArray("ISO-8859-1") << QStringLiteral(u"Grüße")
+                                                     << QByteArray("Gr\xfc\xdf" "e");
+    QTest::addRow("a character Latin-1 has no code for cannot be written")
+        << QByteArray("ISO-8859-1") << QStringLiteral(u"Grüße 日本") << QByteArray();
+    QTest::addRow("an EUC-JP locale writes EUC-JP") << QByteArray("EUC-JP") << QStringLiteral(u"日本")
+                                                    << QByteArray("\xc6\xfc\xcb\xdc");
+}
+
+void TestSettings::codePage()
+{
+    QFETCH(QByteArray, codeset);
+    QFETCH(QString, text);
+    QFETCH(QByteArray, bytes);
+    const std::optional<QByteArray> written = encodeInCodePage(text, codeset);
+    QCOMPARE(written.has_value(), !bytes.isNull());
+    if (!written)
+        return;
+    QCOMPARE(*written, bytes);
+    QCOMPARE(decodeFromCodePage(*written, codeset), text);
+}
+
+void TestSettings::startUpState_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("interval");
+    QTest::addColumn<QString>("inUse");
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("alarm");
+
+    const QByteArray example = fixture(QStringLiteral("example.ini"));
+    const QString exampleInterval = QStringLiteral("15min 15 [Time Interval  15min]");
+    const QString exampleSlots = QStringLiteral("0 [Programer]; 2 [English]; 9 [MyVoice]");
+    const QString exampleLanguage = QStringLiteral("2 [English] [English]");
+    const QString exampleAlarm = QStringLiteral("on [alarm 07:30] [07:30] [07:30]");
+    QTest::addRow("the example file restores every choice")
+        << example << exampleInterval << exampleSlots << exampleLanguage << exampleAlarm;
+    QTest::addRow("the example with lines ending in LF alone")
+        << QByteArray(example).replace("\r\n", "\n") << exampleInterval << exampleSlots << exampleLanguage
+        << exampleAlarm;
+    QTest::addRow("the example with lines ending in CR alone")
+        << QByteArray(example).replace("\r\n", "\r") << exampleInterval << exampleSlots << exampleLanguage
+        << exampleAlarm;
+    QTest::addRow("the example after a UTF-8 byte order mark")
+        << QByteArray("\xef\xbb\xbf") + example << exampleInterval << exampleSlots << exampleLanguage
+        << exampleAlarm;
+    QTest::addRow("an empty file") << QByteArray("") << kPlainInterval << kPlainSlots << kPlainLanguage
+                                   << kPlainAlarm;
+
+    const auto interval = [](const char* caption, int minutes) {
+        return QStringLiteral("%1 %2 [Time Interval  %1]").arg(QLatin1String(caption)).arg(minutes);
+    };
+    QTest::addRow("the interval key cut short to *TimeIn")
+        << QByteArray("*TimeIn\r\n5min\r\n") << interval("5min", 5) << kPlainSlots << kPlainLanguage << kPlainAlarm;
+    QTest::addRow("*TimeInfo is the interval key")
+        << QByteArray("*TimeInfo\r\n10min\r\n") << interval("10min", 10) << kPlainSlots << kPlainLanguage
+        << kPlainAlarm;
+    QTest::addRow("1hour stores 60") << QByteArray("*TimeInterval\r\n1hour\r\n") << interval("1hour", 60)
+                                     << kPlainSlots << kPlainLanguage << kPlainAlarm;
+    QTest::addRow("an interval value in other case switches announcements off")
+        << QByteArray("*TimeInterval\r\n1Hour\r\n") << interval("Nothing", -1) << kPlainSlots << kPlainLanguage
+        << kPlainAlarm;
+    QTest::addRow("an empty interval value switches announcements off")
+        << QByteArray("*TimeInterval\r\n\r\n") << interval("Nothing", -1) << kPlainSlots << kPlainLanguage
+        << kPlainAlarm;
+    QTest::addRow("the later interval pair wins")
+        << QByteArray("*TimeInterval\r\n2min\r\n*TimeInterval\r\n30min\r\n") << interval("30min", 30)
+        << kPlainSlots << kPlainLanguage << kPlainAlarm;
+
+    QTest::addRow("*ProgoN followed by blanks is slot 0's key")
+        << QByteArray("*ProgoN   \r\nMy Prog\r\n") << kPlainInterval << QStringLiteral("0 [My Prog]")
+        << kPlainLanguage << kPlainAlarm;
+    QTest::addRow("*Prog is no key and still takes the next line as its value")
+        << QByteArray("*Prog\r\n*JapaoN\r\n*EngloN\r\nMine\r\n") << kPlainInterval << QStringLiteral("2 [Mine]")
+        << kPlainLanguage << kPlainAlarm;
+    QTest::addRow("keys are case-sensitive and so is the language value")
+        << QByteArray("*progon\r\nLower\r\n*Language\r\nenglish\r\n") << kPlainInterval << kPlainSlots
+        << QStringLiteral("0 [Programer] [Programer]") << kPlainAlarm;
+    QTest::addRow("blank and stray lines between pairs are skipped")
+        << QByteArray("stray\r\n\r\n*TimeInterval\r\n30min\r\n   \r\n; a note\r\n*EngloN\r\nEng\r\n\r\n")
+        << interval("30min", 30) << QStringLiteral("2 [Eng]") << kPlainLanguage << kPlainAlarm;
+    QTest::addRow("a key line followed by a key line")
+        << QByteArray("*TimeInterval\r\n*EngloN\r\nEng\r\n*Language\r\nEnglish\r\n") << interval("Nothing", -1)
+        << kPlainSlots << QStringLiteral("2 [English] [English]") << kPlainAlarm;
+    QTest::addRow("a slot twice: the later name wins, the voice folder keeps the earlier")
+        << QByteArray("*Us01oN\r\nFirst\r\n*Language\r\nUser01\r\n*Us01oN\r\nSecond\r\n") << kPlainInterval
+        << QStringLiteral("9 [Second]") << QStringLiteral("9 [First] [First]") << kPlainAlarm;
+    QTest::addRow("a language naming a slot not in use selects it hidden")
+        << QByteArray("*ProgoN\r\nProgramer\r\n*Language\r\nGerman\r\n") << kPlainInterval
+        << QStringLiteral("0 [Programer]") << QStringLiteral("3 [German] [German]") << kPlainAlarm;
+    QTest::addRow("no language pair selects nothing")
+        << QByteArray("*EngloN\r\nEnglish\r\n") << kPlainInterval << QStringLiteral("2 [English]") << kPlainLanguage
+        << kPlainAlarm;
+    QTest::addRow("a language pair before its slot's pair takes the built-in name")
+        << QByteArray("*Language\r\nUser11\r\n*Us11oN\r\nVoix\r\n") << kPlainInterval << QStringLiteral("19 [Voix]")
+        << QStringLiteral("19 [User11] [User11]") << kPlainAlarm;
+    QTest::addRow("folder names in other scripts")
+        << QStringLiteral(u"*Us11oN\r\nStimme Ü 日本 😀\r\n").toUtf8() << kPlainInterval
+        << QStringLiteral(u"19 [Stimme Ü 日本 😀]") << kPlainLanguage << kPlainAlarm;
+    QTest::addRow("bytes that are no UTF-8 read as replacement characters")
+        << QByteArray("*EngloN\r\nab\xff\r\n") << kPlainInterval << QStringLiteral(u"2 [ab\uFFFD]")
+        << kPlainLanguage << kPlainAlarm;
+    QTest::addRow("all 29 slot keys")
+        << [] {
+               QByteArray file;
+               for (const LanguageSlot& slot : kSlots)
+                   file += slotKey(slot.index).toLatin1() + "\r\nF" + QByteArray::number(slot.index) + "\r\n";
+               return file;
+           }()
+        << kPlainInterval
+        << [] {
+               QStringList items;
+               for (const LanguageSlot& slot : kSlots)
+                   items << QStringLiteral("%1 [F%1]").arg(slot.index);
+               return items.join(QStringLiteral("; "));
+           }()
+        << kPlainLanguage << kPlainAlarm;
+
+    QTest::addRow("one AlarmON pair with on puts the mark on from the box's 8:00")
+        << QByteArray("*AlrmoN\r\non\r\n") << kPlainInterval << kPlainSlots << kPlainLanguage
+        << QStringLiteral("on [alarm 08:00] [08:00] [8:00]");
+    QTest::addRow("two AlarmON pairs leave the mark off")
+        << QByteArray("*AlrmoN\r\noN\r\n*AlrmoN\r\nON\r\n") << kPlainInterval << kPlainSlots << kPlainLanguage
+        << QStringLiteral("off [alarm 08:00] [08:00] [8:00]");
+    QTest::addRow("AlarmON values oFF and OFF change nothing")
+        << QByteArray("*AlrmoN\r\noFF\r\n*AlrmoN\r\nOFF\r\n*AlrmoN\r\n oN\r\n") << kPlainInterval << kPlainSlots
+        << kPlainLanguage << kPlainAlarm;
+    QTest::addRow("the alarm time 8:00 becomes 08:00")
+        << QByteArray("*AlmTim\r\n8:00\r\n") << kPlainInterval << kPlainSlots << kPlainLanguage
+        << QStringLiteral("off [alarm 08:00] [08:00] [08:00]");
+    QTest::addRow("an alarm time before the AlarmON pair ends the same")
+        << QByteArray("*AlmTim\r\n07:30\r\n*AlrmoN\r\noN\r\n") << kPlainInterval << kPlainSlots << kPlainLanguage
+        << exampleAlarm;
+    QTest::addRow("an empty alarm time leaves the alarm time in effect")
+        << QByteArray("*AlrmoN\r\noN\r\n*AlmTim\r\n\r\n") << kPlainInterval << kPlainSlots << kPlainLanguage
+        << QStringLiteral("on [alarm 08:00] [08:00] [8:00]");
+    QTest::addRow("an alarm time that is no time of day leaves it too")
+        << QByteArray("*AlmTim\r\n07:30\r\n*AlmTim\r\n25:00\r\n*AlmTim\r\nseven\r\n") << kPlainInterval
+        << kPlainSlots << kPlainLanguage << QStringLiteral("off [alarm 07:30] [07:30] [07:30]");
+
+    QTest::addRow("a key line that is the last line, with its line end")
+        << QByteArray("*TimeInterval\r\n15min\r\n*EngloN\r\n") << interval("15min", 15) << kPlainSlots
+        << kPlainLanguage << kPlainAlarm;
+    QTest::addRow("a key line that is the last line, without a line end")
+        << QByteArray("*TimeInterval\r\n15min\r\n*EngloN") << interval("15min", 15) << kPlainSlots
+        << kPlainLanguage << kPlainAlarm;
+}
+
+void TestSettings::startUpState()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, interval);
+    QFETCH(QString, inUse);
+    QFETCH(QString, language);
+    QFETCH(QString, alarm);
+    QVERIFY(!file.isNull());
+
+    WorkDir dir;
+    dir.writeFile(kFile, file);
+    MessageBoxAnswerer answerer;
+    Program program;
+    program.start();
+    const frmZEPA& w = program.w();
+
+    QCOMPARE(intervalState(w), interval);
+    QCOMPARE(slotsState(w), inUse);
+    QCOMPARE(dialogRows(w), inUseItems(w));
+    const frmLanSet* dialog = w.languages().existingDialog();
+    QVERIFY(!dialog || dialog->isHidden());
+    QCOMPARE(languageState(w), language);
+    QCOMPARE(alarmState(w), alarm);
+    QVERIFY(answerer.seen.isEmpty());
+    QCOMPARE(dir.readFile(kFile), file);
+}
+
+void TestSettings::startsPlainWithoutAReadableFile_data()
+{
+    QTest::addColumn<QString>("what");
+    QTest::addRow("no file") << "none";
+    QTest::addRow("a folder named zepa01.ini") << "folder";
+    QTest::addRow("a named pipe named zepa01.ini") << "pipe";
+    QTest::addRow("a link to nowhere") << "dangling link";
+    QTest::addRow("a file without read permission") << "unreadable";
+}
+
+void TestSettings::startsPlainWithoutAReadableFile()
+{
+    QFETCH(QString, what);
+    WorkDir dir;
+    const QByteArray path = QFile::encodeName(dir.filePath(kFile));
+    if (what == QLatin1String("folder")) {
+        dir.makeFolder(kFile);
+    } else if (what == QLatin1String("pipe")) {
+        QCOMPARE(mkfifo(path.constData(), 0600), 0);
+    } else if (what == QLatin1String("dangling link")) {
+        QVERIFY(QFile::link(dir.filePath(QStringLiteral("gone.ini")), dir.filePath(kFile)));
+    } else if (what == QLatin1String("unreadable")) {
+        dir.writeFile(kFile, fixture(QStringLiteral("example.ini")));
+        QCOMPARE(chmod(path.constData(), 0), 0);
+        if (QFile probe(kFile); probe.open(QIODevice::ReadOnly))
+            QSKIP("This user reads files without read permission (root)");
+    }
+
+    MessageBoxAnswerer answerer;
+    Program program;
+    program.start();
+    const frmZEPA& w = program.w();
+    QCOMPARE(intervalState(w), kPlainInterval);
+    QCOMPARE(slotsState(w), kPlainSlots);
+    QCOMPARE(languageState(w), kPlainLanguage);
+    QCOMPARE(alarmState(w), kPlainAlarm);
+    QVERIFY(answerer.seen.isEmpty());
+}
+
+void TestSettings::writesTheExampleByteForByte()
+{
+    WorkDir dir;
+    MessageBoxAnswerer answerer;
+    Program program;
+    program.start();
+    Choices example;
+    example.interval = intervalIndex("mnu15Min");
+    example.folders = {{0, QStringLiteral("Programer")}, {2, QStringLiteral("English")}, {9, QStringLiteral("MyVoice")}};
+    example.selected = 2;
+    example.alarmText = QStringLiteral("7:30");
+    example.alarmOn = true;
+    make(program.w(), example);
+
+    const QString before = intervalState(program.w()) + slotsState(program.w()) + languageState(program.w())
+                           + alarmState(program.w());
+    QVERIFY(program.w().settings().mnuSaveSet_Click());
+    QCOMPARE(dir.readFile(kFile), fixture(QStringLiteral("example.ini")));
+    QCOMPARE(intervalState(program.w()) + slotsState(program.w()) + languageState(program.w())
+                 + alarmState(program.w()),
+             before);
+    QCOMPARE(folderEntries(), QStringList{kFile});
+    QVERIFY(answerer.seen.isEmpty());
+}
+
+void TestSettings::roundTrip_data()
+{
+    QTest::addColumn<Choices>("choices");
+
+    for (std::size_t i = 0; i < kIntervalItems.size(); ++i) {
+        Choices c;
+        c.interval = static_cast<int>(i);
+        c.folders = {{2, QStringLiteral("English")}};
+        c.selected = 2;
+        QTest::addRow("the interval %s", kIntervalItems[i].caption.data()) << c;
+    }
+    QTest::addRow("no interval item marked, no slot in use, nothing chosen") << Choices{};
+
+    Choices all;
+    all.interval = intervalIndex("mnu5Min");
+    for (const LanguageSlot& slot : kSlots)
+        all.folders.insert(slot.index, QStringLiteral("Voice %1").arg(slot.index));
+    all.selected = 28;
+    QTest::addRow("all 29 slots in use, the last selected") << all;
+
+    Choices blanks;
+    blanks.folders = {{0, QStringLiteral("  My Voice  ")}, {1, QStringLiteral(" ")}, {4, QString()},
+                      {9, QStringLiteral("a  b")}};
+    blanks.selected = 0;
+    QTest::addRow("names with blanks before, inside and after, and an empty name") << blanks;
+
+    Choices scripts;
+    scripts.folders = {{5, QStringLiteral(u"Ünïcödé")}, {13, QStringLiteral(u"日本語の声")},
+                       {19, QStringLiteral(u"Голос")}, {28, QStringLiteral(u"😀 voice")}};
+    scripts.selected = 13;
+    QTest::addRow("names with letters beyond ASCII") << scripts;
+
+    Choices keyLike;
+    keyLike.folders = {{2, QStringLiteral("*EngloN")}, {3, QStringLiteral("*Language")}};
+    keyLike.selected = 3;
+    QTest::addRow("names that look like keys") << keyLike;
+
+    Choices hidden;
+    hidden.folders = {{0, QStringLiteral("Programer")}};
+    hidden.selected = 6;
+    QTest::addRow("a slot out of use selected") << hidden;
+
+    Choices onTyped;
+    onTyped.alarmText = QStringLiteral("6:05");
+    onTyped.alarmOn = true;
+    QTest::addRow("AlarmON on with a typed alarm time") << onTyped;
+
+    Choices onFirst;
+    onFirst.alarmOn = true;
+    QTest::addRow("AlarmON on with the box's first time") << onFirst;
+
+    Choices offTyped;
+    offTyped.alarmText = QStringLiteral("23:59");
+    QTest::addRow("AlarmON off with a typed alarm time") << offTyped;
+
+    Choices refused;
+    refused.alarmText = QStringLiteral("later");
+    QTest::addRow("an alarm time that is no time of day typed") << refused;
+}
+
+void TestSettings::roundTrip()
+{
+    QFETCH(Choices, choices);
+    WorkDir dir;
+    MessageBoxAnswerer answerer;
+
+    Program first;
+    first.start();
+    make(first.w(), choices);
+    QVERIFY(first.w().settings().mnuSaveSet_Click());
+    const QByteArray written = dir.readFile(kFile);
+    QCOMPARE(written.count("\r\n"), 8 + 2 * choices.folders.size());
+    QCOMPARE(written.count('\n'), written.count("\r\n"));
+
+    Program second;
+    second.start();
+    const QString expectedInterval =
+        choices.interval < 0 ? QStringLiteral("Nothing -1 [Time Interval  Nothing]") : intervalState(first.w());
+    QCOMPARE(intervalState(second.w()), expectedInterval);
+    QCOMPARE(slotsState(second.w()), inUseItems(first.w()));
+    // With no selection ever made the file still names slot 0, whose
+    // selection then takes its caption as the voice folder.
+    const QString expectedLanguage = choices.selected < 0
+        ? QStringLiteral("0 [%1] [%1]").arg(first.w().languages().folderName(0))
+        : languageState(first.w());
+    QCOMPARE(languageState(second.w()), expectedLanguage);
+    QCOMPARE(alarmMarkAndLabel(second.w()), alarmMarkAndLabel(first.w()));
+    QCOMPARE(alarmMinute(second.w()), alarmMinute(first.w()));
+
+    QVERIFY(second.w().settings().mnuSaveSet_Click());
+    QCOMPARE(dir.readFile(kFile), written);
+    QCOMPARE(folderEntries(), QStringList{kFile});
+    QVERIFY(answerer.seen.isEmpty());
+}
+
+void TestSettings::failedSaveKeepsTheOldFile_data()
+{
+    QTest::addColumn<QString>("what");
+    QTest::addRow("a folder named zepa01.ini") << "folder";
+    QTest::addRow("a read-only folder") << "read-only";
+    QTest::addRow("a disk that fills up while writing") << "full";
+    QTest::addRow("a folder name holding a line break") << "line break";
+}
+
+void TestSettings::failedSaveKeepsTheOldFile()
+{
+    QFETCH(QString, what);
+    WorkDir dir;
+    const QByteArray old = fixture(QStringLiteral("example.ini"));
+    if (what == QLatin1String("folder"))
+        dir.makeFolder(kFile);
+    else
+        dir.writeFile(kFile, old);
+
+    MessageBoxAnswerer answerer;
+    Program program;
+    program.start();
+    Choices change;
+    change.interval = intervalIndex("mnu30Min");
+    change.folders = {{2, what == QLatin1String("line break") ? QStringLiteral("Eng\nlish") : QStringLiteral("Eng")},
+                      {20, QStringLiteral("A name long enough to take the file past the limit")}};
+    make(program.w(), change);
+
+    std::unique_ptr<FolderMode> readOnly;
+    std::unique_ptr<FileSizeLimit> limit;
+    if (what == QLatin1String("read-only")) {
+        readOnly = std::make_unique<FolderMode>(dir.path(), 0555);
+        if (QFile probe(dir.filePath(QStringLiteral("probe"))); probe.open(QIODevice::WriteOnly)) {
+            probe.remove();
+            QSKIP("This user writes into read-only folders (root)");
+        }
+    } else if (what == QLatin1String("full")) {
+        limit = std::make_unique<FileSizeLimit>(64);
+        QVERIFY(limit->active());
+    }
+
+    const bool saved = program.w().settings().mnuSaveSet_Click();
+    limit.reset();
+    readOnly.reset();
+
+    QVERIFY(!saved);
+    QCOMPARE(answerer.seen.size(), 1);
+    const MessageBoxAnswerer::Seen& box = answerer.seen.first();
+    QCOMPARE(box.title, QStringLiteral("ZEPA103"));
+    QCOMPARE(box.icon, QMessageBox::Warning);
+    QCOMPARE(box.buttonCount, 1);
+    const QStringList lines = box.text.split(u'\n');
+    QCOMPARE(lines.size(), 2);
+    QCOMPARE(lines[0], QStringLiteral("The settings could not be saved to zepa01.ini."));
+    QVERIFY2(!lines[1].trimmed().isEmpty(), "the message says why");
+
+    QCOMPARE(folderEntries(), QStringList{kFile});
+    if (what == QLatin1String("folder"))
+        QVERIFY(QFileInfo(kFile).isDir());
+    else
+        QCOMPARE(dir.readFile(kFile), old);
+}
+
+void TestSettings::endSaveSettingEndsOnlyOnceSaved()
+{
+    WorkDir dir;
+    dir.makeFolder(kFile);
+    MessageBoxAnswerer answerer;
+    Program program;
+    program.start();
+    frmZEPA& w = program.w();
+    w.show();
+
+    w.mnuEndSaveSet->trigger();
+    QCOMPARE(answerer.seen.size(), 1);
+    QVERIFY(w.isVisible());
+    QVERIFY(w.Timer1->isActive());
+    QVERIFY(w.Timer2->isActive());
+
+    QVERIFY(QDir::current().rmdir(kFile));
+    w.mnuEndSaveSet->trigger();
+    QCOMPARE(answerer.seen.size(), 1);
+    QVERIFY(!w.isVisible());
+    QVERIFY(!w.Timer2->isActive());
+    QCOMPARE(dir.readFile(kFile).count("\r\n"), 8);
+}
+
+QTEST_MAIN(TestSettings)
+#include "test_settings.moc"
