@@ -33,6 +33,8 @@ constexpr auto kModeWait = std::chrono::milliseconds(5);
 // The most a clip may outlast its own length before the mode stops reading
 // playing, whatever the output does.
 constexpr auto kLongestOverrun = std::chrono::seconds(2);
+// The most the device waits, when it is destroyed, for what it has queued.
+constexpr auto kLongestDrain = std::chrono::milliseconds(250);
 
 } // namespace
 
@@ -43,7 +45,11 @@ struct SdlMediaDevice::Impl {
         std::size_t next = 0; // first sample not yet handed to the output
     };
 
-    ~Impl() { stopOutput(); }
+    ~Impl()
+    {
+        drainOutput();
+        stopOutput();
+    }
 
     // Hands the queued clips to the sound system, one after another without
     // a pause, and silence once the queue is empty. Runs on the sound
@@ -111,6 +117,20 @@ struct SdlMediaDevice::Impl {
         periodSamples = static_cast<std::size_t>(obtained.samples) * static_cast<std::size_t>(obtained.channels);
         SDL_PauseAudioDevice(output, 0);
         return true;
+    }
+
+    // Lets the end of the last clip be heard before the output closes.
+    void drainOutput()
+    {
+        if (output == 0 || SDL_GetAudioDeviceStatus(output) != SDL_AUDIO_PLAYING)
+            return;
+        std::unique_lock lock(mutex);
+        if (queue.empty())
+            return;
+        progressed.wait_for(lock, kLongestDrain, [this] { return queue.empty(); });
+        lock.unlock();
+        // What the last call handed over is still in the system's buffer.
+        SDL_Delay(static_cast<Uint32>(2 * kPeriodMs));
     }
 
     void stopOutput()
