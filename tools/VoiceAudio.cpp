@@ -11,6 +11,7 @@ namespace {
 constexpr double kFullScale = 32768.0;
 constexpr int kLeadMarginMs = 10;
 constexpr int kTailMarginMs = 25;
+constexpr int kShortestFadeMs = 2;
 
 double fromDb(double db)
 {
@@ -69,10 +70,12 @@ Samples trimSilence(std::span<const std::int16_t> clip, int sampleRate, double t
     const std::size_t end = std::min(clip.size(), last + 1 + tail);
 
     Samples out(clip.begin() + static_cast<std::ptrdiff_t>(begin), clip.begin() + static_cast<std::ptrdiff_t>(end));
-    const std::size_t fadeIn = first - begin;
+    // A clip that is loud up to its edge still gets a short fade there.
+    const std::size_t shortest = std::min(out.size() / 2, static_cast<std::size_t>(sampleRate * kShortestFadeMs / 1000));
+    const std::size_t fadeIn = std::max(first - begin, shortest);
     for (std::size_t i = 0; i < fadeIn; ++i)
         out[i] = clampToSample(out[i] * static_cast<double>(i) / static_cast<double>(fadeIn));
-    const std::size_t fadeOut = end - (last + 1);
+    const std::size_t fadeOut = std::max(end - (last + 1), shortest);
     for (std::size_t i = 0; i < fadeOut; ++i)
         out[out.size() - 1 - i] = clampToSample(out[out.size() - 1 - i] * static_cast<double>(i) / static_cast<double>(fadeOut));
     return out;

@@ -1,0 +1,449 @@
+#include "speech/SpokenTime.h"
+#include "speech/WavDecoder.h"
+#include "tests/support/TestWav.h"
+#include "tests/support/WorkDir.h"
+#include "tools/VoiceAudio.h"
+#include "tools/WordTables.h"
+
+#include <QProcess>
+#include <QSet>
+#include <QTest>
+#include <QtEndian>
+
+#include <cmath>
+#include <numbers>
+
+namespace {
+
+struct ToolRun {
+    int exitCode = -1;
+    QStringList out;
+    QString err;
+};
+
+ToolRun runTool(const QStringList& arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral(ZEPA_VOICE_TOOL), arguments);
+    ToolRun run;
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit) {
+        process.kill();
+        run.err = QStringLiteral("the tool did not finish");
+        return run;
+    }
+    run.exitCode = process.exitCode();
+    run.out = QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    run.err = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
+
+QString orderArgument(ReadingOrder order)
+{
+    return order == ReadingOrder::English ? QStringLiteral("english") : QStringLiteral("japanese");
+}
+
+// A folder holding a short distinct tone under every name the order plays.
+void writeTonePack(const WorkDir& work, const QString& folder, ReadingOrder order)
+{
+    int i = 0;
+    for (const QString& name : requiredFileNames(order))
+        work.writeFile(folder + QLatin1Char('/') + name, toneWav(300.0 + 40.0 * i++, 40));
+}
+
+// The samples of a 16-bit PCM mono file as this tool writes it; empty when
+// the header is not that.
+Samples monoSamples(const QByteArray& wav)
+{
+    const auto le16 = [&wav](int at) { return qFromLittleEndian<quint16>(wav.constData() + at); };
+    const auto le32 = [&wav](int at) { return qFromLittleEndian<quint32>(wav.constData() + at); };
+    if (wav.size() < 44 || !wav.startsWith("RIFF") || wav.mid(8, 8) != "WAVEfmt " || wav.mid(36, 4) != "data"
+        || le32(4) != static_cast<quint32>(wav.size() - 8) || le16(20) != 1 || le16(22) != 1 || le16(34) != 16
+        || le32(40) != static_cast<quint32>(wav.size() - 44))
+        return {};
+    Samples samples;
+    for (qsizetype at = 44; at + 1 < wav.size(); at += 2)
+        samples.push_back(static_cast<std::int16_t>(le16(static_cast<int>(at))));
+    return samples;
+}
+
+Samples tone(double amplitude, int frames, int sampleRate = 22050, double frequencyHz = 440.0)
+{
+    Samples samples;
+    for (int i = 0; i < frames; ++i)
+        samples.push_back(static_cast<std::int16_t>(
+            std::lround(amplitude * std::sin(2.0 * std::numbers::pi * frequencyHz * i / sampleRate))));
+    return samples;
+}
+
+Samples joined(std::initializer_list<Samples> parts)
+{
+    Samples all;
+    for (const Samples& part : parts)
+        all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+} // namespace
+
+class TestTools : public QObject {
+    Q_OBJECT
+
+private slots:
+    void everyTableHasAWordForEveryFile_data();
+    void everyTableHasAWordForEveryFile();
+    void voiceLanguagePicksTable_data();
+    void voiceLanguagePicksTable();
+
+    void trimKeepsTheWordAndDropsTheSilence_data();
+    void trimKeepsTheWordAndDropsTheSilence();
+    void trimOfSilenceIsEmpty();
+    void loudnessIsEvened_data();
+    void loudnessIsEvened();
+    void writtenWavIsReadByTheClock();
+
+    void madePackIsComplete_data();
+    void madePackIsComplete();
+    void checkReportsEachProblem_data();
+    void checkReportsEachProblem();
+    void sayPrintsTheFilesOfATime_data();
+    void sayPrintsTheFilesOfATime();
+    void sayReportsAFileThatStaysSilent();
+    void badArgumentsFail_data();
+    void badArgumentsFail();
+    void helpNamesTheCommands();
+};
+
+void TestTools::everyTableHasAWordForEveryFile_data()
+{
+    QTest::addColumn<int>("table");
+    for (std::size_t i = 0; i < kWordTables.size(); ++i)
+        QTest::addRow("%s words cover their order", kWordTables[i]->name.data()) << static_cast<int>(i);
+}
+
+void TestTools::everyTableHasAWordForEveryFile()
+{
+    QFETCH(int, table);
+    const WordTable& words = *kWordTables[static_cast<std::size_t>(table)];
+    QVERIFY(wordTableFor(words.order, words.language) == &words);
+    const auto said = [&words](const QStringList& names) {
+        QStringList phrase;
+        for (const QString& name : names) {
+            const std::string_view word = wordFor(words, name);
+            phrase << QString::fromUtf8(word.data(), static_cast<qsizetype>(word.size()));
+        }
+        return phrase;
+    };
+    for (const QString& name : requiredFileNames(words.order))
+        QVERIFY2(!said({name}).first().isEmpty(), qPrintable(name));
+
+    // Each hour and each minute comes out in words of its own.
+    QSet<QString> hours;
+    QSet<QString> minutes;
+    for (int hour = 1; hour <= 12; ++hour)
+        hours.insert(said(spokenFileNames(words.order, hour, 0).mid(0, 1)).join(QLatin1Char(' ')));
+    for (int minute = 0; minute < 60; ++minute)
+        minutes.insert(said(spokenFileNames(words.order, 1, minute).mid(1)).join(QLatin1Char(' ')));
+    QCOMPARE(hours.size(), 12);
+    QCOMPARE(minutes.size(), 60);
+
+    QVERIFY(wordFor(words, u"00h.wav").empty());
+    QVERIFY(wordFor(words, u"13h.wav").empty());
+    QVERIFY(wordFor(words, u"00.wav").empty());
+    QVERIFY(wordFor(words, u"10m.wav").empty());
+}
+
+void TestTools::voiceLanguagePicksTable_data()
+{
+    QTest::addColumn<ReadingOrder>("order");
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("expected"); // table name, empty for none
+
+    QTest::addRow("Japanese voice in its order") << ReadingOrder::Japanese << "ja" << "Japanese";
+    QTest::addRow("Korean voice in the Japanese order") << ReadingOrder::Japanese << "ko" << "Korean";
+    QTest::addRow("a regional English voice") << ReadingOrder::English << "en-us" << "English";
+    QTest::addRow("a regional French voice") << ReadingOrder::English << "fr-fr" << "French";
+    QTest::addRow("the Mandarin pinyin voice") << ReadingOrder::English << "cmn-latn-pinyin" << "Mandarin";
+    QTest::addRow("the Mandarin character voice has no words") << ReadingOrder::English << "cmn" << "";
+    QTest::addRow("Japanese voice in the English order") << ReadingOrder::English << "ja" << "";
+    QTest::addRow("English voice in the Japanese order") << ReadingOrder::Japanese << "en-gb" << "";
+    QTest::addRow("a language that only shares a prefix") << ReadingOrder::English << "enx" << "";
+}
+
+void TestTools::voiceLanguagePicksTable()
+{
+    QFETCH(ReadingOrder, order);
+    QFETCH(QString, language);
+    QFETCH(QString, expected);
+    const std::string code = language.toStdString();
+    const WordTable* table = wordTableFor(order, code);
+    QCOMPARE(table ? QString::fromUtf8(table->name.data(), static_cast<qsizetype>(table->name.size())) : QString(),
+        expected);
+}
+
+void TestTools::trimKeepsTheWordAndDropsTheSilence_data()
+{
+    QTest::addColumn<Samples>("before");
+    QTest::addColumn<Samples>("after");
+    constexpr int rate = 22050;
+    QTest::addRow("digital silence on both sides") << Samples(rate / 5, 0) << Samples(rate / 3, 0);
+    QTest::addRow("a faint hiss on both sides") << tone(20.0, rate / 5, rate, 5000.0) << tone(20.0, rate / 3, rate, 5000.0);
+    QTest::addRow("no silence at all") << Samples() << Samples();
+}
+
+void TestTools::trimKeepsTheWordAndDropsTheSilence()
+{
+    QFETCH(Samples, before);
+    QFETCH(Samples, after);
+    constexpr int rate = 22050;
+    const Samples word = tone(12000.0, rate / 10, rate);
+    const Samples trimmed = trimSilence(joined({before, word, after}), rate);
+
+    // The whole word and at most the margins of 10 and 25 ms around it.
+    QVERIFY(trimmed.size() >= word.size());
+    QVERIFY(trimmed.size() <= word.size() + static_cast<std::size_t>(rate * 35 / 1000) + 2);
+    QCOMPARE(peakDb(trimmed), peakDb(word));
+    QVERIFY(std::abs(trimmed.front()) <= 20);
+    QVERIFY(std::abs(trimmed.back()) <= 20);
+}
+
+void TestTools::trimOfSilenceIsEmpty()
+{
+    QVERIFY(trimSilence(Samples(5000, 0), 22050).empty());
+    QVERIFY(trimSilence(Samples(), 22050).empty());
+}
+
+void TestTools::loudnessIsEvened_data()
+{
+    QTest::addColumn<Samples>("clip");
+    QTest::addColumn<double>("expectedRmsDb");
+    // A sine's peak is 3 dB above its RMS, well under the ceiling.
+    QTest::addRow("a quiet word is raised") << tone(300.0, 4000) << -20.0;
+    QTest::addRow("a loud word is lowered") << tone(30000.0, 4000) << -20.0;
+    // Mostly silence with one loud click: raising it to -20 dB would clip.
+    Samples spiky(4000, 0);
+    spiky[100] = 1000;
+    QTest::addRow("a spiky word stops at the ceiling") << spiky << rmsDb(spiky) + (-1.0 - peakDb(spiky));
+}
+
+void TestTools::loudnessIsEvened()
+{
+    QFETCH(Samples, clip);
+    QFETCH(double, expectedRmsDb);
+    const Samples evened = normaliseLoudness(clip);
+    QCOMPARE(evened.size(), clip.size());
+    QVERIFY2(std::abs(rmsDb(evened) - expectedRmsDb) < 0.1, qPrintable(QString::number(rmsDb(evened))));
+    QVERIFY(peakDb(evened) <= -1.0 + 0.01);
+}
+
+void TestTools::writtenWavIsReadByTheClock()
+{
+    WorkDir work;
+    const Samples clip = tone(8000.0, 2205);
+    const QByteArray wav = monoWav(clip, 22050);
+    QCOMPARE(wav.size(), 44 + 2 * 2205);
+    QCOMPARE(monoSamples(wav), clip);
+    work.writeFile(QStringLiteral("word.wav"), wav);
+    QVERIFY(isDecodableWav(work.filePath(QStringLiteral("word.wav"))));
+}
+
+void TestTools::madePackIsComplete_data()
+{
+    QTest::addColumn<ReadingOrder>("order");
+    QTest::addColumn<QString>("voice"); // empty for the order's default
+    QTest::addRow("Japanese order, default voice") << ReadingOrder::Japanese << "";
+    QTest::addRow("English order, default voice") << ReadingOrder::English << "";
+    QTest::addRow("Korean voice in the Japanese order") << ReadingOrder::Japanese << "ko";
+    QTest::addRow("American voice with a variant") << ReadingOrder::English << "en-us+f3";
+    QTest::addRow("Mandarin pinyin voice") << ReadingOrder::English << "cmn-latn-pinyin";
+}
+
+void TestTools::madePackIsComplete()
+{
+    QFETCH(ReadingOrder, order);
+    QFETCH(QString, voice);
+    WorkDir work;
+    QStringList arguments{QStringLiteral("make"), QStringLiteral("--order"), orderArgument(order)};
+    if (!voice.isEmpty())
+        arguments << QStringLiteral("--voice") << voice;
+    const ToolRun made = runTool(arguments << QStringLiteral("pack/voice"));
+    QVERIFY2(made.exitCode == 0, qPrintable(made.err));
+
+    const QStringList names = requiredFileNames(order);
+    int progressLines = 0;
+    for (const QString& line : made.out)
+        progressLines += line.startsWith(QLatin1Char('[')) ? 1 : 0;
+    QCOMPARE(progressLines, names.size());
+    QCOMPARE(QDir(QStringLiteral("pack/voice")).entryList(QDir::Files | QDir::Hidden).size(), names.size());
+
+    for (const QString& name : names) {
+        const Samples samples = monoSamples(work.readFile(QStringLiteral("pack/voice/") + name));
+        QVERIFY2(samples.size() > 22050 / 10, qPrintable(name)); // a tenth of a second at least
+        QVERIFY2(samples.size() < 22050 * 2, qPrintable(name));
+        QVERIFY2(rmsDb(samples) > -22.0 && rmsDb(samples) < -19.9, qPrintable(name));
+        QVERIFY2(peakDb(samples) <= -0.99, qPrintable(name));
+    }
+
+    const ToolRun checked = runTool({QStringLiteral("check"), QStringLiteral("--order"), orderArgument(order),
+        QStringLiteral("pack/voice")});
+    QCOMPARE(checked.out, QStringList{QStringLiteral("720 of 720 times can be spoken")});
+    QCOMPARE(checked.exitCode, 0);
+}
+
+void TestTools::checkReportsEachProblem_data()
+{
+    QTest::addColumn<ReadingOrder>("order");
+    QTest::addColumn<QStringList>("removed");
+    QTest::addColumn<QStringList>("renamed"); // pairs: name, name in the folder
+    QTest::addColumn<QStringList>("broken");  // replaced by bytes that are no WAV
+    QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<int>("exitCode");
+
+    const QStringList none;
+    QTest::addRow("complete Japanese pack")
+        << ReadingOrder::Japanese << none << none << none
+        << QStringList{"720 of 720 times can be spoken"} << 0;
+    // The counter alone follows every round ten: 12 hours x 5 minutes.
+    QTest::addRow("Japanese pack without the counter alone")
+        << ReadingOrder::Japanese << QStringList{"00m.wav"} << none << none
+        << QStringList{"missing: 00m.wav", "660 of 720 times can be spoken"} << 1;
+    QTest::addRow("a case-only match still speaks")
+        << ReadingOrder::Japanese << none << QStringList{"05h.wav", "05H.WAV"} << none
+        << QStringList{"case: 05h.wav as 05H.WAV", "720 of 720 times can be spoken"} << 0;
+    QTest::addRow("a broken full-hour word silences twelve times")
+        << ReadingOrder::English << none << none << QStringList{"oclock.wav"}
+        << QStringList{"unplayable: oclock.wav", "708 of 720 times can be spoken"} << 1;
+    // 15 is lost in every hour (12), 20 to 29 too (120); "0.WAV" is found.
+    QTest::addRow("English pack with one of each problem")
+        << ReadingOrder::English << QStringList{"15m.wav"} << QStringList{"0.wav", "0.WAV"} << QStringList{"20.wav"}
+        << QStringList{"case: 0.wav as 0.WAV", "missing: 15m.wav", "unplayable: 20.wav",
+               "588 of 720 times can be spoken"}
+        << 1;
+    QTest::addRow("a wrongly cased file that is also broken")
+        << ReadingOrder::Japanese << none << QStringList{"10.wav", "10.Wav"} << QStringList{"10.Wav"}
+        << QStringList{"case: 10.wav as 10.Wav", "unplayable: 10.wav", "600 of 720 times can be spoken"} << 1;
+
+    QStringList allMissing;
+    for (const QString& name : requiredFileNames(ReadingOrder::Japanese))
+        allMissing << QStringLiteral("missing: ") + name;
+    QTest::addRow("empty folder")
+        << ReadingOrder::Japanese << requiredFileNames(ReadingOrder::Japanese) << none << none
+        << (allMissing << "0 of 720 times can be spoken") << 1;
+}
+
+void TestTools::checkReportsEachProblem()
+{
+    QFETCH(ReadingOrder, order);
+    QFETCH(QStringList, removed);
+    QFETCH(QStringList, renamed);
+    QFETCH(QStringList, broken);
+    QFETCH(QStringList, expected);
+    QFETCH(int, exitCode);
+
+    WorkDir work;
+    writeTonePack(work, QStringLiteral("voice"), order);
+    QDir dir(QStringLiteral("voice"));
+    for (const QString& name : removed)
+        QVERIFY(dir.remove(name));
+    for (qsizetype i = 0; i + 1 < renamed.size(); i += 2)
+        QVERIFY(dir.rename(renamed[i], renamed[i + 1]));
+    for (const QString& name : broken)
+        work.writeFile(QStringLiteral("voice/") + name, QByteArray("RIFF\x10\0\0\0WAVEjunk data", 20));
+
+    const ToolRun run = runTool({QStringLiteral("check"), QStringLiteral("--order"), orderArgument(order),
+        QStringLiteral("voice")});
+    QCOMPARE(run.out, expected);
+    QCOMPARE(run.exitCode, exitCode);
+}
+
+void TestTools::sayPrintsTheFilesOfATime_data()
+{
+    QTest::addColumn<ReadingOrder>("order");
+    QTest::addColumn<QString>("time");
+    QTest::addColumn<QStringList>("expected");
+
+    QTest::addRow("quarter past eight, Japanese") << ReadingOrder::Japanese << "08:15" << QStringList{"08h.wav", "10.wav", "05m.wav"};
+    QTest::addRow("quarter past eight, English") << ReadingOrder::English << "08:15" << QStringList{"08h.wav", "15m.wav"};
+    QTest::addRow("five past eight, English") << ReadingOrder::English << "8:05" << QStringList{"08h.wav", "0.wav", "05m.wav"};
+    QTest::addRow("midnight, English") << ReadingOrder::English << "00:00" << QStringList{"12h.wav", "oclock.wav"};
+    QTest::addRow("noon, Japanese") << ReadingOrder::Japanese << "12:00" << QStringList{"12h.wav"};
+    QTest::addRow("afternoon hour on the 12-hour dial") << ReadingOrder::English << "13:07" << QStringList{"01h.wav", "0.wav", "07m.wav"};
+    QTest::addRow("half past eight in the evening, Japanese") << ReadingOrder::Japanese << "20:30" << QStringList{"08h.wav", "30.wav", "00m.wav"};
+    QTest::addRow("ten past eleven at night, English") << ReadingOrder::English << "23:10" << QStringList{"11h.wav", "10.wav"};
+    QTest::addRow("last minute of the day, English") << ReadingOrder::English << "23:59" << QStringList{"11h.wav", "50.wav", "09m.wav"};
+}
+
+void TestTools::sayPrintsTheFilesOfATime()
+{
+    QFETCH(ReadingOrder, order);
+    QFETCH(QString, time);
+    QFETCH(QStringList, expected);
+    WorkDir work;
+    writeTonePack(work, QStringLiteral("voice"), order);
+    const ToolRun run = runTool({QStringLiteral("say"), QStringLiteral("--order"), orderArgument(order),
+        QStringLiteral("voice"), time});
+    QCOMPARE(run.out, expected);
+    QCOMPARE(run.err, QString());
+    QCOMPARE(run.exitCode, 0);
+}
+
+void TestTools::sayReportsAFileThatStaysSilent()
+{
+    WorkDir work;
+    writeTonePack(work, QStringLiteral("voice"), ReadingOrder::English);
+    QVERIFY(QFile::remove(QStringLiteral("voice/15m.wav")));
+    work.writeFile(QStringLiteral("voice/08h.wav"), "not a wav");
+    const ToolRun run = runTool({QStringLiteral("say"), QStringLiteral("--order"), QStringLiteral("english"),
+        QStringLiteral("voice"), QStringLiteral("20:15")});
+    QCOMPARE(run.out, (QStringList{"08h.wav", "15m.wav"}));
+    QVERIFY2(run.err.contains(QLatin1String("unplayable: 08h.wav")), qPrintable(run.err));
+    QVERIFY2(run.err.contains(QLatin1String("missing: 15m.wav")), qPrintable(run.err));
+    QCOMPARE(run.exitCode, 1);
+}
+
+void TestTools::badArgumentsFail_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("message");
+
+    QTest::addRow("no command") << QStringList{} << "no command given";
+    QTest::addRow("unknown command") << QStringList{"speak", "--order", "english", "voice"} << "unknown command 'speak'";
+    QTest::addRow("unknown option") << QStringList{"check", "--order", "english", "--loud", "voice"} << "loud";
+    QTest::addRow("no order") << QStringList{"check", "voice"} << "--order";
+    QTest::addRow("wrong order") << QStringList{"check", "--order", "korean", "voice"} << "unknown reading order 'korean'";
+    QTest::addRow("check without a folder") << QStringList{"check", "--order", "english"} << "check takes one FOLDER";
+    QTest::addRow("check of a missing folder") << QStringList{"check", "--order", "english", "nowhere"} << "no such folder: nowhere";
+    QTest::addRow("say without a time") << QStringList{"say", "--order", "english", "voice"} << "say takes FOLDER and HH:MM";
+    QTest::addRow("say of a missing folder") << QStringList{"say", "--order", "english", "nowhere", "08:15"} << "no such folder: nowhere";
+    QTest::addRow("hour past the day") << QStringList{"say", "--order", "english", "voice", "24:00"} << "bad time '24:00'";
+    QTest::addRow("minute past the hour") << QStringList{"say", "--order", "english", "voice", "08:60"} << "bad time '08:60'";
+    QTest::addRow("time with seconds") << QStringList{"say", "--order", "english", "voice", "08:15:00"} << "bad time";
+    QTest::addRow("voice outside make") << QStringList{"check", "--order", "english", "--voice", "en", "voice"} << "--voice belongs to make";
+    QTest::addRow("unknown voice") << QStringList{"make", "--order", "english", "--voice", "xx-nonesuch", "out"} << "unknown voice 'xx-nonesuch'";
+    QTest::addRow("voice without words for the order") << QStringList{"make", "--order", "english", "--voice", "ja", "out"} << "no words for voice 'ja'";
+    QTest::addRow("folder that is a file") << QStringList{"make", "--order", "english", "voice/10.wav"} << "cannot make the folder";
+}
+
+void TestTools::badArgumentsFail()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, message);
+    WorkDir work;
+    writeTonePack(work, QStringLiteral("voice"), ReadingOrder::English);
+    const ToolRun run = runTool(arguments);
+    QVERIFY(run.exitCode > 0);
+    QVERIFY2(run.err.contains(message), qPrintable(run.err));
+    QVERIFY(run.out.isEmpty());
+    QVERIFY(!QFileInfo::exists(QStringLiteral("out")));
+}
+
+void TestTools::helpNamesTheCommands()
+{
+    const ToolRun run = runTool({QStringLiteral("--help")});
+    QCOMPARE(run.exitCode, 0);
+    const QString text = run.out.join(QLatin1Char('\n'));
+    for (const char* command : {"make", "check", "say", "--order", "--voice"})
+        QVERIFY2(text.contains(QLatin1String(command)), command);
+}
+
+QTEST_GUILESS_MAIN(TestTools)
+#include "test_tools.moc"
