@@ -1,0 +1,849 @@
+#include "clock/DateCaption.h"
+#include "schedule/AlarmTime.h"
+#include "schedule/IntervalTable.h"
+#include "schedule/Scheduler.h"
+#include "tests/schedule/ScheduleRig.h"
+
+#include <QAction>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGroupBox>
+#include <QHash>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <chrono>
+#include <optional>
+#include <thread>
+
+#include <unistd.h>
+
+using Source = ScheduleRig::Source;
+
+namespace {
+
+const QDate kDay(2026, 3, 4);
+
+QDateTime on(const QDate& day, const QTime& time)
+{
+    return QDateTime(day, time);
+}
+
+QString captionOf(const IntervalItem& item)
+{
+    return QString::fromLatin1(item.caption.data(), qsizetype(item.caption.size()));
+}
+
+// The wall clock moved by a constant, so that a chosen minute starts soon.
+class OffsetClock final : public Clock {
+public:
+    explicit OffsetClock(const QDateTime& wanted)
+        : m_offsetMs(QDateTime::currentDateTime().msecsTo(wanted))
+    {
+    }
+    [[nodiscard]] QDateTime now() const override { return QDateTime::currentDateTime().addMSecs(m_offsetMs); }
+
+private:
+    qint64 m_offsetMs;
+};
+
+qint64 residentBytes()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return -1;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toLongLong() * sysconf(_SC_PAGESIZE) : -1;
+}
+
+} // namespace
+
+class TestSchedule : public QObject {
+    Q_OBJECT
+
+private slots:
+    void intervalSelection_data();
+    void intervalSelection();
+
+    void intervalRule_data();
+    void intervalRule();
+    void announcedMinute_data();
+    void announcedMinute();
+    void nextTickIsAimedAtTheNextSecond_data();
+    void nextTickIsAimedAtTheNextSecond();
+
+    void midnightRule_data();
+    void midnightRule();
+    void midnightAnnouncesBeforeTheNewDate();
+    void alarmAtMidnightRingsAfterTheNewDate();
+    void rulesReadTheClockAfterTheAnnouncement();
+
+    void alarmTimeText_data();
+    void alarmTimeText();
+    void okTakesTheAlarmTime_data();
+    void okTakesTheAlarmTime();
+    void alarmOnToggledTwice();
+
+    void alarmRule_data();
+    void alarmRule();
+    void alarmStartCoversTheWindow();
+    void startingAgainKeepsTheRepeatPhase();
+    void everyTickUpToSecond20StartsTheAlarmAgain();
+    void alarmWithoutRestartSpeaks21Times();
+    void stopDuringTheAlarmMinute_data();
+    void stopDuringTheAlarmMinute();
+    void okDuringTheAlarmMinute_data();
+    void okDuringTheAlarmMinute();
+    void noAlarmWhileTheFrameIsOpen();
+    void openingTheFrameLetsARingingAlarmGoOn();
+    void announcedAlarmMinuteSpeaksFirst();
+
+    void blockedThreadGetsOneLateTickFromEachTimer();
+    void sevenDaysOfAnnouncementsAndAlarms();
+};
+
+// --- the interval menu ------------------------------------------------------
+
+void TestSchedule::intervalSelection_data()
+{
+    QTest::addColumn<int>("index");
+    for (std::size_t i = 0; i < kIntervalItems.size(); ++i)
+        QTest::addRow("choosing %s marks it alone", kIntervalItems[i].caption.data()) << int(i);
+}
+
+void TestSchedule::intervalSelection()
+{
+    QFETCH(int, index);
+    ScheduleRig rig(on(kDay, QTime(10, 7)));
+    const auto chosen = std::size_t(index);
+    const std::size_t other = (chosen + 1) % kIntervalItems.size();
+    (rig.scheduler.get()->*Scheduler::intervalHandlers()[other])();
+
+    (rig.scheduler.get()->*Scheduler::intervalHandlers()[chosen])();
+
+    for (std::size_t i = 0; i < kIntervalItems.size(); ++i) {
+        QAction* item = rig.controls.intervalItems[i];
+        QCOMPARE(item->objectName().toLatin1().toStdString(), std::string(kIntervalItems[i].menuItem));
+        QCOMPARE(item->isChecked(), i == chosen);
+    }
+    QCOMPARE(rig.scheduler->intInterval, kIntervalItems[chosen].minutes);
+    const QString label = QStringLiteral("Time Interval  ") + captionOf(kIntervalItems[chosen]);
+    QCOMPARE(rig.controls.lblTimeInterval->text(), label);
+
+    (rig.scheduler.get()->*Scheduler::intervalHandlers()[chosen])();
+    for (std::size_t i = 0; i < kIntervalItems.size(); ++i)
+        QCOMPARE(rig.controls.intervalItems[i]->isChecked(), i == chosen);
+    QCOMPARE(rig.scheduler->intInterval, kIntervalItems[chosen].minutes);
+    QCOMPARE(rig.controls.lblTimeInterval->text(), label);
+}
+
+// --- the interval rule ------------------------------------------------------
+
+void TestSchedule::intervalRule_data()
+{
+    QTest::addColumn<QString>("interval");
+    QTest::addColumn<QTime>("tickAt");
+    QTest::addColumn<bool>("spoken");
+
+    QTest::addRow("15min speaks in second 0 of minute 15") << "15min" << QTime(8, 15, 0) << true;
+    QTest::addRow("15min speaks in second 1 of minute 45") << "15min" << QTime(8, 45, 1, 900) << true;
+    QTest::addRow("15min is silent in second 2 of minute 15") << "15min" << QTime(8, 15, 2) << false;
+    QTest::addRow("15min is silent at minute 20") << "15min" << QTime(8, 20, 0) << false;
+    QTest::addRow("15min speaks at minute 0") << "15min" << QTime(8, 0, 0) << true;
+    QTest::addRow("1hour speaks at 11:00") << "1hour" << QTime(11, 0, 0) << true;
+    QTest::addRow("1hour is silent at 10:30") << "1hour" << QTime(10, 30, 0) << false;
+    QTest::addRow("1hour is silent at 10:07") << "1hour" << QTime(10, 7, 0) << false;
+    QTest::addRow("1min speaks at 23:59") << "1min" << QTime(23, 59, 1) << true;
+    QTest::addRow("1min is silent late in the minute") << "1min" << QTime(23, 59, 30) << false;
+    QTest::addRow("2min speaks at midnight") << "2min" << QTime(0, 0, 0) << true;
+    QTest::addRow("2min speaks at an even minute") << "2min" << QTime(14, 58, 0) << true;
+    QTest::addRow("2min is silent at an odd minute") << "2min" << QTime(14, 59, 0) << false;
+    QTest::addRow("5min speaks at minute 55") << "5min" << QTime(9, 55, 0) << true;
+    QTest::addRow("5min is silent at minute 56") << "5min" << QTime(9, 56, 0) << false;
+    QTest::addRow("10min speaks at minute 50") << "10min" << QTime(9, 50, 1) << true;
+    QTest::addRow("10min is silent at minute 55") << "10min" << QTime(9, 55, 0) << false;
+    QTest::addRow("30min speaks at minute 30") << "30min" << QTime(9, 30, 0) << true;
+    QTest::addRow("30min is silent at minute 15") << "30min" << QTime(9, 15, 0) << false;
+    QTest::addRow("Nothing is silent at minute 0") << "Nothing" << QTime(9, 0, 0) << false;
+    QTest::addRow("Nothing is silent at midnight") << "Nothing" << QTime(0, 0, 0) << false;
+}
+
+void TestSchedule::intervalRule()
+{
+    QFETCH(QString, interval);
+    QFETCH(QTime, tickAt);
+    QFETCH(bool, spoken);
+    ScheduleRig rig(on(kDay, tickAt));
+    rig.controls.txtAlarmTime->setText(QStringLiteral("3:33"));
+    rig.selectInterval(interval);
+
+    rig.tick();
+
+    QCOMPARE(rig.announcementsBy(Source::Scheduler), spoken ? 1 : 0);
+}
+
+void TestSchedule::announcedMinute_data()
+{
+    QTest::addColumn<QString>("interval");
+    QTest::addColumn<qint64>("clipMs");
+    QTest::addColumn<QTime>("start");
+    QTest::addColumn<QTime>("pressTimeAt"); // null: the Time button is not pressed
+    QTest::addColumn<QTime>("end");
+    QTest::addColumn<QList<QTime>>("spokenAt");
+
+    QTest::addRow("an announcement ending in second 0 is followed by a second one")
+        << "15min" << qint64(300) << QTime(8, 14, 58) << QTime() << QTime(8, 16)
+        << QList<QTime>{QTime(8, 15, 0, 5), QTime(8, 15, 1, 5)};
+    QTest::addRow("an announcement ending in second 1 is followed by a second one at once")
+        << "15min" << qint64(450) << QTime(8, 14, 58) << QTime() << QTime(8, 16)
+        << QList<QTime>{QTime(8, 15, 0, 5), QTime(8, 15, 1, 355)};
+    QTest::addRow("an announcement lasting into second 2 is spoken once")
+        << "15min" << qint64(700) << QTime(8, 14, 58) << QTime() << QTime(8, 16)
+        << QList<QTime>{QTime(8, 15, 0, 5)};
+    QTest::addRow("the Time button busy through seconds 0 and 1 loses the minute")
+        << "15min" << qint64(1000) << QTime(10, 14, 58) << QTime(10, 14, 59) << QTime(10, 31)
+        << QList<QTime>{QTime(10, 30, 0, 5)};
+    QTest::addRow("1hour chosen at 10:07 speaks next at 11:00")
+        << "1hour" << qint64(2100) << QTime(10, 7) << QTime() << QTime(11, 1)
+        << QList<QTime>{QTime(11, 0, 0, 5)};
+    QTest::addRow("2min speaks at every even minute, 0 included")
+        << "2min" << qint64(2100) << QTime(9, 57, 30) << QTime() << QTime(10, 3)
+        << QList<QTime>{QTime(9, 58, 0, 5), QTime(10, 0, 0, 5), QTime(10, 2, 0, 5)};
+    QTest::addRow("Nothing never speaks")
+        << "Nothing" << qint64(300) << QTime(9, 58) << QTime() << QTime(10, 2)
+        << QList<QTime>{};
+}
+
+void TestSchedule::announcedMinute()
+{
+    QFETCH(QString, interval);
+    QFETCH(qint64, clipMs);
+    QFETCH(QTime, start);
+    QFETCH(QTime, pressTimeAt);
+    QFETCH(QTime, end);
+    QFETCH(QList<QTime>, spokenAt);
+    ScheduleRig rig(on(kDay, start), clipMs);
+    rig.controls.txtAlarmTime->setText(QStringLiteral("3:33"));
+    rig.selectInterval(interval);
+
+    if (pressTimeAt.isValid()) {
+        rig.runUntil(pressTimeAt);
+        rig.pressTime();
+    }
+    rig.runUntil(end);
+
+    QList<QTime> spoken;
+    for (const QDateTime& at : rig.announcementTimesBy(Source::Scheduler))
+        spoken << at.time();
+    QCOMPARE(spoken, spokenAt);
+}
+
+void TestSchedule::nextTickIsAimedAtTheNextSecond_data()
+{
+    QTest::addColumn<int>("msIntoSecond");
+    QTest::addRow("tick on time") << 0;
+    QTest::addRow("tick a few ms late") << 4;
+    QTest::addRow("tick a third of a second late") << 330;
+    QTest::addRow("tick at the end of its second") << 999;
+}
+
+void TestSchedule::nextTickIsAimedAtTheNextSecond()
+{
+    QFETCH(int, msIntoSecond);
+    const QDateTime tickAt = on(kDay, QTime(8, 15, 0, msIntoSecond));
+    const QDateTime nextSecond = on(kDay, QTime(8, 15, 1));
+    ScheduleRig rig(tickAt, 700);
+    rig.selectInterval(QStringLiteral("15min"));
+    rig.controls.Timer2->start(1000);
+
+    // Aimed as the tick begins, so the aim holds while the tick announces.
+    std::optional<QDateTime> dueDuringAnnouncement;
+    rig.onAnnouncement = [&] {
+        if (rig.controls.Timer2->isActive())
+            dueDuringAnnouncement = tickAt.addMSecs(rig.controls.Timer2->interval());
+    };
+    rig.tick();
+
+    QVERIFY(dueDuringAnnouncement.has_value());
+    QVERIFY2(*dueDuringAnnouncement >= nextSecond && *dueDuringAnnouncement < nextSecond.addMSecs(50),
+        qPrintable(dueDuringAnnouncement->toString(Qt::ISODateWithMs)));
+    QVERIFY(rig.controls.Timer2->isActive());
+
+    // O.K. starts the scheduler aimed the same way.
+    rig.clock.set(tickAt);
+    rig.openAlarmFrame();
+    QVERIFY(!rig.controls.Timer2->isActive());
+    rig.scheduler->cmdAlrmOK_Click();
+    QVERIFY(rig.controls.Timer2->isActive());
+    const QDateTime dueAfterOK = tickAt.addMSecs(rig.controls.Timer2->interval());
+    QVERIFY2(dueAfterOK >= nextSecond && dueAfterOK < nextSecond.addMSecs(50),
+        qPrintable(dueAfterOK.toString(Qt::ISODateWithMs)));
+}
+
+// --- the midnight rule ------------------------------------------------------
+
+void TestSchedule::midnightRule_data()
+{
+    QTest::addColumn<QTime>("tickAt");
+    QTest::addColumn<bool>("refreshed");
+    QTest::addRow("first second of the day") << QTime(0, 0, 0) << true;
+    QTest::addRow("late in the first minute") << QTime(0, 0, 59, 999) << true;
+    QTest::addRow("second minute of the day") << QTime(0, 1, 0) << false;
+    QTest::addRow("last second of the day") << QTime(23, 59, 59) << false;
+    QTest::addRow("noon") << QTime(12, 0, 0) << false;
+}
+
+void TestSchedule::midnightRule()
+{
+    QFETCH(QTime, tickAt);
+    QFETCH(bool, refreshed);
+    ScheduleRig rig(on(kDay, tickAt));
+    rig.window.setWindowTitle(QStringLiteral("yesterday"));
+
+    rig.tick();
+
+    QCOMPARE(rig.window.windowTitle(), refreshed ? dateCaption(kDay, QLocale::system()) : QStringLiteral("yesterday"));
+}
+
+void TestSchedule::midnightAnnouncesBeforeTheNewDate()
+{
+    ScheduleRig rig(on(kDay, QTime(0, 0, 0, 5)), 400);
+    rig.selectInterval(QStringLiteral("5min"));
+    rig.window.setWindowTitle(QStringLiteral("yesterday"));
+    QStringList titleWhileSpeaking;
+    rig.onAnnouncement = [&] { titleWhileSpeaking << rig.window.windowTitle(); };
+
+    rig.tick();
+
+    QCOMPARE(titleWhileSpeaking, QStringList{QStringLiteral("yesterday")});
+    QCOMPARE(rig.window.windowTitle(), dateCaption(kDay, QLocale::system()));
+    QCOMPARE(rig.schedulerTicks.size(), 1);
+}
+
+namespace {
+
+// Records whether the alarm rang when the window's title changed.
+class TitleWatcher final : public QObject {
+public:
+    explicit TitleWatcher(ScheduleRig& rig)
+        : m_rig(rig)
+    {
+        rig.window.installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::WindowTitleChange)
+            ringingAtChange << m_rig.ringing();
+        return false;
+    }
+    QList<bool> ringingAtChange;
+
+private:
+    ScheduleRig& m_rig;
+};
+
+} // namespace
+
+void TestSchedule::alarmAtMidnightRingsAfterTheNewDate()
+{
+    ScheduleRig rig(on(kDay, QTime(0, 0, 0, 5)));
+    rig.controls.txtAlarmTime->setText(QStringLiteral("0:00"));
+    rig.window.setWindowTitle(QStringLiteral("yesterday"));
+    TitleWatcher watcher(rig);
+
+    rig.tick();
+
+    QCOMPARE(watcher.ringingAtChange, QList<bool>{false});
+    QCOMPARE(rig.window.windowTitle(), dateCaption(kDay, QLocale::system()));
+    QVERIFY(rig.ringing());
+}
+
+void TestSchedule::rulesReadTheClockAfterTheAnnouncement()
+{
+    // Three files of 20 s: the announcement of 23:59 ends in the new day.
+    ScheduleRig rig(on(kDay, QTime(23, 59, 1)), 20000);
+    rig.selectInterval(QStringLiteral("1min"));
+    rig.controls.txtAlarmTime->setText(QStringLiteral("0:00"));
+    rig.window.setWindowTitle(QStringLiteral("yesterday"));
+
+    rig.tick();
+
+    QCOMPARE(rig.announcementsBy(Source::Scheduler), 1);
+    QCOMPARE(rig.clock.now(), on(kDay.addDays(1), QTime(0, 0, 1)));
+    QCOMPARE(rig.window.windowTitle(), dateCaption(kDay.addDays(1), QLocale::system()));
+    QVERIFY(rig.ringing());
+}
+
+// --- the alarm time ---------------------------------------------------------
+
+void TestSchedule::alarmTimeText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("formatted"); // empty: no time of day
+
+    QTest::addRow("one-digit hour") << "8:00" << "08:00";
+    QTest::addRow("two-digit hour") << "08:00" << "08:00";
+    QTest::addRow("afternoon hour") << "20:45" << "20:45";
+    QTest::addRow("midnight") << "0:00" << "00:00";
+    QTest::addRow("last minute of the day") << "23:59" << "23:59";
+    QTest::addRow("one-digit minute") << "7:5" << "07:05";
+    QTest::addRow("with seconds") << "8:00:30" << "08:00";
+    QTest::addRow("with seconds and one-digit hour") << "6:30:59" << "06:30";
+    QTest::addRow("blanks around it") << " 8:00 " << "08:00";
+    QTest::addRow("full-width digits and colon") << QStringLiteral(u"８：００") << "08:00";
+    QTest::addRow("full-width with seconds") << QStringLiteral(u"１２：３４：５６") << "12:34";
+    QTest::addRow("full-width blank in front") << QStringLiteral(u"\u3000７：３０") << "07:30";
+    QTest::addRow("full-width colon between ASCII digits") << QStringLiteral(u"8：15") << "08:15";
+    QTest::addRow("empty") << "" << "";
+    QTest::addRow("only blanks") << "   " << "";
+    QTest::addRow("letters") << "abc" << "";
+    QTest::addRow("letters after the time") << "8:00x" << "";
+    QTest::addRow("hour 24") << "24:00" << "";
+    QTest::addRow("hour 25") << "25:00" << "";
+    QTest::addRow("minute 60") << "8:60" << "";
+    QTest::addRow("second 60") << "8:00:60" << "";
+    QTest::addRow("hour alone") << "8" << "";
+    QTest::addRow("missing minute") << "8:" << "";
+    QTest::addRow("missing hour") << ":30" << "";
+    QTest::addRow("three-digit hour") << "008:00" << "";
+    QTest::addRow("four fields") << "8:00:00:00" << "";
+    QTest::addRow("sign in front") << "+8:00" << "";
+    QTest::addRow("negative hour") << "-1:00" << "";
+    QTest::addRow("dot instead of colon") << "8.00" << "";
+    QTest::addRow("blank inside") << "8: 00" << "";
+}
+
+void TestSchedule::alarmTimeText()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, formatted);
+    const std::optional<QTime> parsed = parseAlarmTime(text);
+    QCOMPARE(parsed.has_value(), !formatted.isEmpty());
+    if (parsed)
+        QCOMPARE(formatAlarmTime(*parsed), formatted);
+}
+
+void TestSchedule::okTakesTheAlarmTime_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("boxAfter");
+    QTest::addColumn<QString>("alarmTime");
+
+    QTest::addRow("8:00 stays as typed and reads 08:00") << "8:00" << "8:00" << "08:00";
+    QTest::addRow("full-width time stays as typed") << QStringLiteral(u"７：３０") << QStringLiteral(u"７：３０") << "07:30";
+    QTest::addRow("seconds are dropped from the alarm time") << "23:59:59" << "23:59:59" << "23:59";
+    QTest::addRow("empty text keeps the time in effect") << "" << "6:45" << "06:45";
+    QTest::addRow("letters keep the time in effect") << "abc" << "6:45" << "06:45";
+    QTest::addRow("25:00 keeps the time in effect") << "25:00" << "6:45" << "06:45";
+    QTest::addRow("minute 60 keeps the time in effect") << "8:60" << "6:45" << "06:45";
+}
+
+void TestSchedule::okTakesTheAlarmTime()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, boxAfter);
+    QFETCH(QString, alarmTime);
+    ScheduleRig rig(on(kDay, QTime(5, 0)));
+    rig.controls.txtAlarmTime->setText(QStringLiteral("6:45"));
+
+    rig.openAlarmFrame();
+    QVERIFY(!rig.controls.fraAlarmSet->isHidden());
+    QVERIFY(!rig.controls.Timer2->isActive());
+    rig.controls.txtAlarmTime->setText(typed);
+    rig.pressOK();
+
+    QCOMPARE(rig.controls.txtAlarmTime->text(), boxAfter);
+    QCOMPARE(rig.scheduler->strAlarmTime, alarmTime);
+    QCOMPARE(rig.controls.lblAlarmTime->text(), QStringLiteral("alarm ") + alarmTime);
+    QVERIFY(rig.controls.fraAlarmSet->isHidden());
+    QVERIFY(rig.controls.Timer2->isActive());
+    QVERIFY(!rig.controls.mnuAlarmOn->isChecked());
+    QVERIFY(rig.controls.lblAlarmTime->isHidden());
+
+    // The alarm rings at the minute the label shows, and not at 06:45 when
+    // another valid time was confirmed.
+    const QTime alarm = QTime::fromString(alarmTime, QStringLiteral("HH:mm"));
+    rig.runUntil(alarm.addSecs(-2));
+    QVERIFY(!rig.ringing());
+    rig.runUntil(alarm.addSecs(1));
+    QVERIFY(rig.ringing());
+}
+
+void TestSchedule::alarmOnToggledTwice()
+{
+    ScheduleRig rig(on(kDay, QTime(5, 0)));
+    QAction* mnuAlarmOn = rig.controls.mnuAlarmOn;
+    QLabel* lblAlarmTime = rig.controls.lblAlarmTime;
+
+    rig.scheduler->mnuAlarmOn_Click();
+    QVERIFY(mnuAlarmOn->isChecked());
+    QVERIFY(!lblAlarmTime->isHidden());
+    QCOMPARE(rig.scheduler->strAlarmTime, QStringLiteral("08:00"));
+    QCOMPARE(lblAlarmTime->text(), QStringLiteral("alarm 08:00"));
+    QCOMPARE(rig.controls.txtAlarmTime->text(), QStringLiteral("8:00"));
+
+    rig.controls.txtAlarmTime->setText(QStringLiteral("9:30"));
+    rig.scheduler->mnuAlarmOn_Click();
+    QVERIFY(!mnuAlarmOn->isChecked());
+    QVERIFY(lblAlarmTime->isHidden());
+    QCOMPARE(rig.scheduler->strAlarmTime, QStringLiteral("08:00"));
+    QCOMPARE(lblAlarmTime->text(), QStringLiteral("alarm 08:00"));
+}
+
+// --- the alarm --------------------------------------------------------------
+
+void TestSchedule::alarmRule_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QTime>("tickAt");
+    QTest::addColumn<bool>("starts");
+
+    QTest::addRow("first second of the alarm minute") << "8:00" << QTime(8, 0, 0) << true;
+    QTest::addRow("second 20 of the alarm minute") << "8:00" << QTime(8, 0, 20, 999) << true;
+    QTest::addRow("second 21 of the alarm minute") << "8:00" << QTime(8, 0, 21) << false;
+    QTest::addRow("the second before the alarm minute") << "8:00" << QTime(7, 59, 59) << false;
+    QTest::addRow("the minute after") << "8:00" << QTime(8, 1, 0) << false;
+    QTest::addRow("the same minute in the evening") << "8:00" << QTime(20, 0, 0) << false;
+    QTest::addRow("evening alarm") << "20:00" << QTime(20, 0, 5) << true;
+    QTest::addRow("full-width alarm text") << QStringLiteral(u"８：００") << QTime(8, 0, 10) << true;
+    QTest::addRow("seconds of the text do not matter") << "8:00:45" << QTime(8, 0, 5) << true;
+    QTest::addRow("a text that is no time never rings") << "abc" << QTime(0, 0, 0) << false;
+    QTest::addRow("an empty text never rings") << "" << QTime(0, 0, 0) << false;
+}
+
+void TestSchedule::alarmRule()
+{
+    QFETCH(QString, text);
+    QFETCH(QTime, tickAt);
+    QFETCH(bool, starts);
+    ScheduleRig rig(on(kDay, tickAt));
+    rig.controls.txtAlarmTime->setText(text);
+
+    rig.tick();
+
+    QCOMPARE(rig.ringing(), starts);
+    QCOMPARE(rig.controls.cmdAlarmStop->isHidden(), !starts);
+    QCOMPARE(rig.scheduler->intAlarmCount, std::int16_t(0));
+    QCOMPARE(rig.announcements.size(), 0);
+}
+
+void TestSchedule::alarmStartCoversTheWindow()
+{
+    ScheduleRig rig(on(kDay, QTime(8, 0)));
+    rig.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&rig.window));
+    QPushButton* stop = rig.controls.cmdAlarmStop;
+
+    rig.scheduler->cmdAlarmTest_Click();
+
+    QVERIFY(stop->isVisible());
+    QCOMPARE(stop->pos(), QPoint(0, 0));
+    QCOMPARE(stop->size(), rig.window.frameGeometry().size());
+    QWidget* central = rig.window.centralWidget();
+    QCOMPARE(central->childAt(rig.controls.lblTimeInterval->geometry().center()), stop);
+    QCOMPARE(central->childAt(rig.cmdNowTime->geometry().center()), stop);
+    QMenuBar* menuBar = rig.window.menuBar();
+    QCOMPARE(rig.window.childAt(menuBar->geometry().center()), menuBar);
+
+    // Stop keeps the place and size of its last start.
+    rig.pressStop();
+    QVERIFY(stop->isHidden());
+    QCOMPARE(stop->size(), rig.window.frameGeometry().size());
+}
+
+void TestSchedule::startingAgainKeepsTheRepeatPhase()
+{
+    ScheduleRig rig(on(kDay, QTime(8, 0)));
+    QTimer* repeat = rig.controls.tmrAlarmInt;
+    rig.scheduler->cmdAlarmTest_Click();
+    QVERIFY(repeat->isActive());
+    rig.scheduler->intAlarmCount = 7;
+    rig.pressStop();
+    rig.scheduler->cmdAlarmTest_Click();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+
+    rig.scheduler->cmdAlarmTest_Click();
+
+    QVERIFY(repeat->isActive());
+    QVERIFY2(repeat->remainingTime() <= 750, qPrintable(QString::number(repeat->remainingTime())));
+    QCOMPARE(rig.scheduler->intAlarmCount, std::int16_t(0));
+    QVERIFY(!rig.controls.cmdAlarmStop->isHidden());
+}
+
+void TestSchedule::everyTickUpToSecond20StartsTheAlarmAgain()
+{
+    ScheduleRig rig(on(kDay, QTime(7, 59, 58)));
+    rig.runUntil(QTime(8, 3));
+
+    const QDateTime minuteStart = on(kDay, QTime(8, 0));
+    const QDateTime lastStartSecond = on(kDay, QTime(8, 0, 21));
+    qsizetype lastStart = -1;
+    int starts = 0;
+    for (const auto& tick : rig.schedulerTicks) {
+        if (tick.at < minuteStart) {
+            QVERIFY(!tick.ringingAfter);
+        } else if (tick.at < lastStartSecond) {
+            QVERIFY2(tick.ringingAfter && tick.countAfter == 0, qPrintable(tick.at.toString(Qt::ISODateWithMs)));
+            // A repeat spoke since the start before, and this start undid its count.
+            if (tick.at >= minuteStart.addSecs(2))
+                QCOMPARE(tick.countBefore, 1);
+            lastStart = tick.announcementsAfter;
+            ++starts;
+        } else if (tick.ringingAfter) {
+            QCOMPARE(tick.countAfter, tick.countBefore);
+        }
+    }
+    QCOMPARE(starts, 21);
+    const int repeatsAfterLastStart = int(std::count_if(rig.announcements.cbegin() + lastStart,
+        rig.announcements.cend(), [](const auto& a) { return a.source == Source::Repeat; }));
+    QCOMPARE(repeatsAfterLastStart, 21);
+    QVERIFY(!rig.ringing());
+    QVERIFY(rig.controls.cmdAlarmStop->isHidden());
+    QCOMPARE(rig.scheduler->intAlarmCount, std::int16_t(0));
+}
+
+void TestSchedule::alarmWithoutRestartSpeaks21Times()
+{
+    ScheduleRig rig(on(kDay, QTime(7, 59)));
+    rig.openAlarmFrame();
+    rig.runUntil(QTime(8, 0, 19, 500));
+    rig.pressOK();
+    rig.runUntil(QTime(8, 3));
+
+    QCOMPARE(rig.announcementsBy(Source::Repeat), 21);
+    QCOMPARE(rig.repeatTicks.size(), 21);
+    for (int i = 0; i < 20; ++i) {
+        QCOMPARE(rig.repeatTicks[i].countAfter, i + 1);
+        QVERIFY(rig.repeatTicks[i].ringingAfter);
+    }
+    QCOMPARE(rig.repeatTicks.last().countAfter, 0);
+    QVERIFY(!rig.repeatTicks.last().ringingAfter);
+    QVERIFY(rig.controls.cmdAlarmStop->isHidden());
+    // Each repeat spoke the time of its moment.
+    QCOMPARE(rig.announcements.first().at.time().minute(), 0);
+    QCOMPARE(rig.announcements.last().at.time().second(), 41);
+}
+
+void TestSchedule::stopDuringTheAlarmMinute_data()
+{
+    QTest::addColumn<QTime>("stopAt");
+    QTest::addColumn<bool>("ringsAgain");
+    QTest::addRow("Stop at 08:00:10 is undone by the next tick") << QTime(8, 0, 10, 500) << true;
+    QTest::addRow("Stop just after the tick of second 20 is final") << QTime(8, 0, 20, 500) << false;
+    QTest::addRow("Stop at 08:00:30 is final") << QTime(8, 0, 30, 500) << false;
+}
+
+void TestSchedule::stopDuringTheAlarmMinute()
+{
+    QFETCH(QTime, stopAt);
+    QFETCH(bool, ringsAgain);
+    ScheduleRig rig(on(kDay, QTime(7, 59, 58)));
+    rig.runUntil(stopAt);
+    QVERIFY(rig.ringing());
+
+    rig.pressStop();
+    QVERIFY(!rig.ringing());
+    QVERIFY(rig.controls.cmdAlarmStop->isHidden());
+    QCOMPARE(rig.scheduler->intAlarmCount, std::int16_t(0));
+    const int repeatsAtStop = rig.announcementsBy(Source::Repeat);
+
+    rig.runUntil(stopAt.addMSecs(600));
+    QCOMPARE(rig.ringing(), ringsAgain);
+    QCOMPARE(rig.controls.cmdAlarmStop->isHidden(), !ringsAgain);
+
+    rig.runUntil(QTime(8, 5));
+    QVERIFY(!rig.ringing());
+    QCOMPARE(rig.announcementsBy(Source::Repeat) > repeatsAtStop, ringsAgain);
+}
+
+void TestSchedule::okDuringTheAlarmMinute_data()
+{
+    QTest::addColumn<QTime>("okAt");
+    QTest::addColumn<bool>("ringsToday");
+    QTest::addRow("O.K. at 08:00:15 rings in that minute") << QTime(8, 0, 15) << true;
+    QTest::addRow("O.K. at 08:00:25 rings only the next day") << QTime(8, 0, 25) << false;
+}
+
+void TestSchedule::okDuringTheAlarmMinute()
+{
+    QFETCH(QTime, okAt);
+    QFETCH(bool, ringsToday);
+    ScheduleRig rig(on(kDay, QTime(7, 58)));
+    rig.openAlarmFrame();
+    rig.runUntil(okAt);
+    QVERIFY(!rig.ringing());
+
+    rig.pressOK();
+    rig.runUntil(okAt.addSecs(2));
+    QCOMPARE(rig.ringing(), ringsToday);
+
+    rig.runUntil(on(kDay.addDays(1), QTime(7, 59, 59)));
+    QVERIFY(!rig.ringing());
+    QCOMPARE(rig.announcementsBy(Source::Repeat) > 0, ringsToday);
+    rig.runUntil(on(kDay.addDays(1), QTime(8, 0, 1)));
+    QVERIFY(rig.ringing());
+}
+
+void TestSchedule::noAlarmWhileTheFrameIsOpen()
+{
+    ScheduleRig rig(on(kDay, QTime(7, 59, 30)), 1100);
+    rig.selectInterval(QStringLiteral("1min"));
+    rig.window.setWindowTitle(QStringLiteral("yesterday"));
+    rig.openAlarmFrame();
+    QVERIFY(!rig.controls.Timer2->isActive());
+    rig.openAlarmFrame();
+    QVERIFY(!rig.controls.Timer2->isActive());
+    QVERIFY(!rig.controls.fraAlarmSet->isHidden());
+
+    rig.runUntil(QTime(8, 1, 30));
+
+    QVERIFY(rig.schedulerTicks.isEmpty());
+    QVERIFY(rig.announcements.isEmpty());
+    QVERIFY(!rig.ringing());
+
+    rig.pressOK();
+    rig.runUntil(QTime(8, 2, 30));
+    QVERIFY(!rig.ringing());
+    QCOMPARE(rig.announcementTimesBy(Source::Scheduler), QVector<QDateTime>{on(kDay, QTime(8, 2, 0, 5))});
+}
+
+void TestSchedule::openingTheFrameLetsARingingAlarmGoOn()
+{
+    ScheduleRig rig(on(kDay, QTime(7, 59, 58)));
+    rig.runUntil(QTime(8, 0, 5, 500));
+    QVERIFY(rig.ringing());
+    const int countAtOpening = rig.scheduler->intAlarmCount;
+    const qsizetype repeatsAtOpening = rig.repeatTicks.size();
+
+    rig.openAlarmFrame();
+    rig.runUntil(QTime(8, 2));
+
+    QCOMPARE(rig.repeatTicks.size() - repeatsAtOpening, 21 - countAtOpening);
+    QVERIFY(!rig.ringing());
+    QVERIFY(!rig.controls.Timer2->isActive());
+}
+
+void TestSchedule::announcedAlarmMinuteSpeaksFirst()
+{
+    ScheduleRig rig(on(kDay, QTime(8, 0, 0, 5)), 600);
+    rig.selectInterval(QStringLiteral("1hour"));
+    QList<bool> ringingWhileSpeaking;
+    rig.onAnnouncement = [&] { ringingWhileSpeaking << rig.ringing(); };
+
+    rig.tick();
+
+    QCOMPARE(ringingWhileSpeaking, QList<bool>{false});
+    QCOMPARE(rig.announcementsBy(Source::Scheduler), 1);
+    QVERIFY(rig.clock.now().time() > QTime(8, 0, 0, 5));
+    QVERIFY(rig.ringing());
+}
+
+// --- real timers --------------------------------------------------------------
+
+void TestSchedule::blockedThreadGetsOneLateTickFromEachTimer()
+{
+    const OffsetClock clock(on(kDay, QTime(8, 14, 59, 10)));
+    ScheduleRig rig(on(kDay, QTime(8, 14, 59)), 0, &clock);
+    rig.controls.txtAlarmTime->setText(QStringLiteral("3:33"));
+    rig.selectInterval(QStringLiteral("15min"));
+
+    QElapsedTimer elapsed;
+    elapsed.start();
+    QList<qint64> schedulerTicks;
+    QList<qint64> repeatTicks;
+    std::optional<qint64> blockEnded;
+    QObject::connect(rig.controls.Timer2, &QTimer::timeout, [&] {
+        schedulerTicks << elapsed.elapsed();
+        rig.scheduler->Timer2_Tick();
+    });
+    QObject::connect(rig.controls.tmrAlarmInt, &QTimer::timeout, [&] {
+        repeatTicks << elapsed.elapsed();
+        rig.scheduler->tmrAlarmInt_Tick();
+    });
+    rig.onAnnouncement = [&] {
+        if (blockEnded)
+            return;
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+        blockEnded = elapsed.elapsed();
+    };
+
+    // The alarm's phase is kept away from the scheduler's: Qt hands a timer
+    // that fell due in the same pass as the blocking handler the time of
+    // that pass, so it fires for its own due tick and once more for the
+    // periods it missed.
+    rig.controls.Timer2->start(500);
+    QTimer::singleShot(300, [&] { rig.scheduler->cmdAlarmTest_Click(); });
+    QTest::qWait(6500);
+    rig.controls.Timer2->stop();
+    rig.pressStop();
+
+    QVERIFY(blockEnded.has_value());
+    const auto ticksIn = [](const QList<qint64>& ticks, qint64 from, qint64 to) {
+        return std::count_if(ticks.cbegin(), ticks.cend(), [&](qint64 t) { return t >= from && t < to; });
+    };
+    QCOMPARE(ticksIn(schedulerTicks, *blockEnded, *blockEnded + 400), 1);
+    QCOMPARE(ticksIn(repeatTicks, *blockEnded, *blockEnded + 400), 1);
+    // Both go on at their period afterwards.
+    QVERIFY(ticksIn(schedulerTicks, *blockEnded + 400, *blockEnded + 1900) >= 1);
+    QVERIFY(ticksIn(repeatTicks, *blockEnded + 400, *blockEnded + 1900) >= 1);
+}
+
+// --- soak ---------------------------------------------------------------------
+
+void TestSchedule::sevenDaysOfAnnouncementsAndAlarms()
+{
+    // Two or three English files of 1.1 s: one announcement a minute.
+    ScheduleRig rig(on(kDay.addDays(-1), QTime(23, 59, 58)), 1100);
+    rig.voice.order = ReadingOrder::English;
+    rig.voice.folder = QStringLiteral("English");
+    rig.selectInterval(QStringLiteral("1min"));
+    rig.runUntil(on(kDay, QTime(0, 0)));
+
+    qint64 residentAfterDay2 = 0;
+    for (int day = 0; day < 7; ++day) {
+        const QDate date = kDay.addDays(day);
+        rig.forgetHistory();
+        rig.runUntil(on(date.addDays(1), QTime(0, 0)));
+
+        QHash<int, int> perMinute;
+        for (const QDateTime& at : rig.announcementTimesBy(Source::Scheduler)) {
+            QCOMPARE(at.date(), date);
+            ++perMinute[at.time().hour() * 60 + at.time().minute()];
+        }
+        const int alarmMinute = 8 * 60;
+        for (int minute = 0; minute < 24 * 60; ++minute) {
+            const int expected = minute > alarmMinute && minute < alarmMinute + 3 ? perMinute.value(minute) : 1;
+            QVERIFY2(perMinute.value(minute) == expected && expected <= 1,
+                qPrintable(QStringLiteral("day %1 minute %2: %3").arg(day).arg(minute).arg(perMinute.value(minute))));
+        }
+
+        qsizetype lastStart = -1;
+        for (const auto& tick : rig.schedulerTicks)
+            if (tick.at.time() >= QTime(8, 0) && tick.at.time() < QTime(8, 0, 21)) {
+                QVERIFY(tick.ringingAfter);
+                lastStart = tick.announcementsAfter;
+            }
+        QVERIFY(lastStart >= 0);
+        const int repeatsAfterLastStart = int(std::count_if(rig.announcements.cbegin() + lastStart,
+            rig.announcements.cend(), [](const auto& a) { return a.source == Source::Repeat; }));
+        QCOMPARE(repeatsAfterLastStart, 21);
+        QVERIFY(!rig.ringing());
+        QVERIFY(rig.controls.Timer2->isActive());
+        QCOMPARE(rig.window.windowTitle(), dateCaption(date, QLocale::system()));
+
+        if (day == 1)
+            residentAfterDay2 = residentBytes();
+    }
+    const qint64 residentAfterDay7 = residentBytes();
+    QVERIFY(residentAfterDay2 > 0);
+    QVERIFY2(residentAfterDay7 - residentAfterDay2 < 8 * 1024 * 1024,
+        qPrintable(QStringLiteral("%1 -> %2").arg(residentAfterDay2).arg(residentAfterDay7)));
+}
+
+QTEST_MAIN(TestSchedule)
+#include "test_schedule.moc"
