@@ -6,6 +6,7 @@
 #include "tools/WordTables.h"
 
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTest>
 #include <QtEndian>
@@ -382,7 +383,10 @@ void TestTools::sayPrintsTheFilesOfATime()
     const ToolRun run = runTool({QStringLiteral("say"), QStringLiteral("--order"), orderArgument(order),
         QStringLiteral("voice"), time});
     QCOMPARE(run.out, expected);
-    QCOMPARE(run.err, QString());
+    // The sound system may talk on stderr too; only the tool's own lines count.
+    static const QRegularExpression toolLine(QStringLiteral("^(missing|unplayable|zepatone-voice):"),
+        QRegularExpression::MultilineOption);
+    QVERIFY2(!toolLine.match(run.err).hasMatch(), qPrintable(run.err));
     QCOMPARE(run.exitCode, 0);
 }
 
