@@ -376,11 +376,15 @@ void TestMediaDevice::stopCutsAClipShort()
     PlayWav(device, QStringLiteral("next.wav"));
 
     const DiskOutput output = session.finish();
-    const auto spans = output.toneSpans(0, {500.0, 2000.0});
-    QCOMPARE(spanTones(spans), QVector<double>({500.0, 2000.0}));
-    const double stoppedMs = output.ms(spans[0].last - spans[0].first + 1);
-    QVERIFY2(stoppedMs < 500.0, qPrintable(QString::number(stoppedMs)));
-    verifySpanLength(output, spans[1], 100);
+    // Stopped at once, the long clip may not have been heard at all.
+    auto spans = output.toneSpans(0, {500.0, 2000.0});
+    QVERIFY(!spans.isEmpty());
+    QCOMPARE(spans.back().tone, 2000.0);
+    verifySpanLength(output, spans.back(), 100);
+    spans.pop_back();
+    QVERIFY(spans.size() <= 1);
+    for (const auto& stopped : spans)
+        QVERIFY2(output.ms(stopped.last - stopped.first + 1) < 500.0, qPrintable(QString::number(output.ms(stopped.last - stopped.first + 1))));
 }
 
 void TestMediaDevice::silentWithoutOutputUntilItCanBeOpened()
