@@ -89,7 +89,7 @@ void SettingsFile::ApplySetting(const QString& key, const QString& value)
 {
     if (key == readKey(kIntervalKey)) {
         const auto* item = std::find_if(kIntervalItems.begin(), kIntervalItems.end(),
-                                        [&value](const IntervalItem& i) { return value == fromView(i.caption); });
+                                        [&value](const IntervalItem& candidate) { return value == fromView(candidate.caption); });
         const std::size_t index =
             item == kIntervalItems.end() ? kNothingItem : static_cast<std::size_t>(item - kIntervalItems.begin());
         (m_scheduler.*Scheduler::intervalHandlers()[index])();
@@ -98,7 +98,7 @@ void SettingsFile::ApplySetting(const QString& key, const QString& value)
         RestoreLanguageSlot(*slot, value);
     if (key == readKey(kLanguageKey)) {
         const auto* slot = std::find_if(kSlots.begin(), kSlots.end(),
-                                        [&value](const LanguageSlot& s) { return value == fromView(s.builtInName); });
+                                        [&value](const LanguageSlot& candidate) { return value == fromView(candidate.builtInName); });
         const std::size_t index = slot == kSlots.end() ? 0 : static_cast<std::size_t>(slot->index);
         (m_languages.*LanguageSlots::handlers()[index])();
     }
