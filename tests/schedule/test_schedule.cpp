@@ -25,6 +25,16 @@
 
 using Source = ScheduleRig::Source;
 
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer holds freed memory back (256 MB by default) before reuse,
+// which would show as growth in the soak test's resident memory. A smaller
+// hold fills in the first simulated day; ASAN_OPTIONS still overrides it.
+extern "C" const char* __asan_default_options()
+{
+    return "quarantine_size_mb=4";
+}
+#endif
+
 namespace {
 
 const QDate kDay(2026, 3, 4);
@@ -841,6 +851,7 @@ void TestSchedule::sevenDaysOfAnnouncementsAndAlarms()
     }
     const qint64 residentAfterDay7 = residentBytes();
     QVERIFY(residentAfterDay2 > 0);
+    qInfo("resident memory after day 2: %lld KiB, after day 7: %lld KiB", residentAfterDay2 / 1024, residentAfterDay7 / 1024);
     QVERIFY2(residentAfterDay7 - residentAfterDay2 < 8 * 1024 * 1024,
         qPrintable(QStringLiteral("%1 -> %2").arg(residentAfterDay2).arg(residentAfterDay7)));
 }
