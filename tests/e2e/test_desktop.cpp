@@ -1,0 +1,230 @@
+#include "speech/SdlMediaDevice.h"
+#include "speech/SpokenTime.h"
+#include "speech/WavDecoder.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+#include <vector>
+
+namespace {
+
+constexpr int kRate = SdlMediaDevice::kPreferredRate;
+constexpr int kChannels = SdlMediaDevice::kOutputChannels;
+constexpr int kWindowFrames = kRate / 100; // 10 ms envelope steps
+constexpr double kSilence = 200.0;         // RMS below this is no sound
+
+// The loudness of each 10 ms of interleaved 16-bit sound.
+std::vector<double> envelope(const std::int16_t* samples, std::size_t count)
+{
+    std::vector<double> out;
+    const std::size_t step = static_cast<std::size_t>(kWindowFrames) * kChannels;
+    for (std::size_t start = 0; start + step <= count; start += step) {
+        double sum = 0;
+        for (std::size_t i = start; i < start + step; ++i)
+            sum += double(samples[i]) * samples[i];
+        out.push_back(std::sqrt(sum / double(step)));
+    }
+    return out;
+}
+
+double correlation(const std::vector<double>& a, std::size_t offset, const std::vector<double>& b)
+{
+    if (offset + b.size() > a.size())
+        return -1;
+    double ab = 0, aa = 0, bb = 0;
+    for (std::size_t i = 0; i < b.size(); ++i) {
+        ab += a[offset + i] * b[i];
+        aa += a[offset + i] * a[offset + i];
+        bb += b[i] * b[i];
+    }
+    return aa > 0 && bb > 0 ? ab / std::sqrt(aa * bb) : -1;
+}
+
+QString run(const QString& program, const QStringList& arguments, int timeoutMs = 60000)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(timeoutMs) || process.exitCode() != 0)
+        return {};
+    return QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed();
+}
+
+class Xvfb final {
+public:
+    Xvfb()
+    {
+        for (int n = 90 + int(QCoreApplication::applicationPid() % 400); n < 1000; ++n) {
+            if (QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)))
+                continue;
+            m_server.start(QStringLiteral("Xvfb"), {QStringLiteral(":%1").arg(n), QStringLiteral("-nolisten"),
+                                                     QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
+                                                     QStringLiteral("800x600x24")});
+            for (int i = 0; i < 100 && m_server.state() != QProcess::NotRunning; ++i) {
+                if (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n))) {
+                    m_display = QStringLiteral(":%1").arg(n);
+                    return;
+                }
+                QThread::msleep(50);
+            }
+            m_server.kill();
+            m_server.waitForFinished();
+        }
+    }
+    ~Xvfb()
+    {
+        m_server.terminate();
+        m_server.waitForFinished(3000);
+    }
+    [[nodiscard]] const QString& display() const { return m_display; }
+
+private:
+    QProcess m_server;
+    QString m_display;
+};
+
+} // namespace
+
+class TestDesktop : public QObject {
+    Q_OBJECT
+
+private slots:
+    void timeButtonSpeaksAndFileMenuEnds();
+};
+
+void TestDesktop::timeButtonSpeaksAndFileMenuEnds()
+{
+    for (const char* tool : {"Xvfb", "xdotool"})
+        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+            QSKIP(qPrintable(QStringLiteral("%1 is not installed").arg(QLatin1String(tool))));
+
+    QTemporaryDir work;
+    QVERIFY(work.isValid());
+    const QString voiceFolder = work.filePath(QStringLiteral("English"));
+    QVERIFY(!run(QStringLiteral(ZEPA_VOICE_TOOL), {QStringLiteral("make"), QStringLiteral("--order"), QStringLiteral("english"),
+                                                 QStringLiteral("--voice"), QStringLiteral("en"), voiceFolder})
+                 .isEmpty());
+
+    // English in use and chosen; no interval, and the alarm half a day away,
+    // so nothing but the button speaks.
+    const QString alarm = QTime::currentTime().addSecs(12 * 3600).toString(QStringLiteral("HH:mm"));
+    QFile settings(work.filePath(QStringLiteral("zepa01.ini")));
+    QVERIFY(settings.open(QIODevice::WriteOnly));
+    settings.write(QStringLiteral("*TimeInterval\r\nNothing\r\n*EngloN\r\nEnglish\r\n*Language\r\nEnglish\r\n"
+                                  "*AlrmoN\r\noFF\r\n*AlmTim\r\n%1\r\n")
+                       .arg(alarm)
+                       .toLatin1());
+    settings.close();
+
+    Xvfb xvfb;
+    QVERIFY2(!xvfb.display().isEmpty(), "Xvfb did not start");
+    const QString soundFile = work.filePath(QStringLiteral("sound.raw"));
+
+    QProcess clock;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), xvfb.display());
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QStringLiteral("SDL_AUDIODRIVER"), QStringLiteral("disk"));
+    env.insert(QStringLiteral("SDL_DISKAUDIOFILE"), soundFile);
+    clock.setProcessEnvironment(env);
+    clock.setWorkingDirectory(work.path());
+    clock.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    clock.start(QStringLiteral(ZEPA_CLOCK), {});
+    QVERIFY(clock.waitForStarted());
+
+    QProcess xdotool;
+    xdotool.setProcessEnvironment(env);
+    const auto xdo = [&](const QStringList& arguments) {
+        xdotool.start(QStringLiteral("xdotool"), arguments);
+        xdotool.waitForFinished(10000);
+        return QString::fromLocal8Bit(xdotool.readAllStandardOutput()).trimmed();
+    };
+    QString window;
+    for (int i = 0; i < 100 && window.isEmpty(); ++i) {
+        window = xdo({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--class"), QStringLiteral("zepatone")})
+                     .section(QLatin1Char('\n'), 0, 0);
+        if (window.isEmpty())
+            QThread::msleep(100);
+    }
+    QVERIFY2(!window.isEmpty(), "the clock's window did not appear");
+    xdo({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
+
+    // "Time" holds the keyboard focus when the window opens. The minute is
+    // taken when the announcement starts; a press that straddles a minute's
+    // end is tried again.
+    QStringList expected;
+    for (int attempt = 0; attempt < 3 && expected.isEmpty(); ++attempt) {
+        if (QTime::currentTime().second() >= 55)
+            QThread::sleep(6);
+        const QTime before = QTime::currentTime();
+        xdo({QStringLiteral("key"), QStringLiteral("space")});
+        const QTime after = QTime::currentTime();
+        if (before.hour() == after.hour() && before.minute() == after.minute()) {
+            const int hour12 = before.hour() % 12 == 0 ? 12 : before.hour() % 12;
+            expected = spokenFileNames(ReadingOrder::English, hour12, before.minute());
+        }
+    }
+    QVERIFY(!expected.isEmpty());
+
+    // Wait for the words and half a second of quiet after them.
+    std::vector<double> heard;
+    bool spoke = false;
+    for (int i = 0; i < 100; ++i) {
+        QThread::msleep(100);
+        QFile sound(soundFile);
+        if (!sound.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray bytes = sound.readAll();
+        heard = envelope(reinterpret_cast<const std::int16_t*>(bytes.constData()), std::size_t(bytes.size()) / 2);
+        const auto loud = std::find_if(heard.rbegin(), heard.rend(), [](double v) { return v > kSilence; });
+        spoke = loud != heard.rend();
+        if (spoke && std::distance(heard.rbegin(), loud) > 50)
+            break;
+    }
+    QVERIFY2(spoke, "nothing was heard");
+
+    // Each file the time is spoken with must be found in the sound, in order,
+    // one right after the other, and nothing after the last.
+    std::size_t position = std::size_t(std::find_if(heard.begin(), heard.end(), [](double v) { return v > kSilence; }) - heard.begin());
+    position = position > 5 ? position - 5 : 0;
+    for (const QString& name : expected) {
+        const std::optional<DecodedWav> clip = decodeWav(QDir(voiceFolder).filePath(name), kRate, kChannels);
+        QVERIFY2(clip, qPrintable(name));
+        const std::vector<double> word = envelope(clip->samples.data(), clip->samples.size());
+        std::size_t best = position;
+        double bestScore = -1;
+        for (std::size_t offset = position; offset < position + 15 && offset < heard.size(); ++offset) {
+            const double score = correlation(heard, offset, word);
+            if (score > bestScore) {
+                bestScore = score;
+                best = offset;
+            }
+        }
+        QVERIFY2(bestScore > 0.95, qPrintable(QStringLiteral("%1 not heard where expected (%2)").arg(name).arg(bestScore)));
+        position = best + word.size();
+    }
+    const double after = std::accumulate(heard.begin() + long(std::min(position + 3, heard.size())), heard.end(), 0.0,
+                                         [](double m, double v) { return std::max(m, v); });
+    QVERIFY2(after < kSilence, "more was said than the time");
+
+    // File > End, from the keyboard: the last item of the File menu.
+    xdo({QStringLiteral("key"), QStringLiteral("alt+f")});
+    QThread::msleep(300);
+    xdo({QStringLiteral("key"), QStringLiteral("Up")});
+    xdo({QStringLiteral("key"), QStringLiteral("Return")});
+    QVERIFY2(clock.waitForFinished(10000), "the clock did not end");
+    QCOMPARE(clock.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(clock.exitCode(), 0);
+}
+
+QTEST_GUILESS_MAIN(TestDesktop)
+#include "test_desktop.moc"
