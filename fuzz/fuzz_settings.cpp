@@ -4,14 +4,15 @@
 // to the very same file.
 
 #include "app/frmZEPA.h"
+#include "clock/Clock.h"
 #include "languages/LanguageSlots.h"
+#include "languages/frmLanSet.h"
 #include "schedule/AlarmTime.h"
 #include "schedule/Scheduler.h"
 #include "settings/SettingsFile.h"
 #include "settings/SettingsText.h"
 #include "settings/SystemCodePage.h"
-#include "tests/support/FakeClock.h"
-#include "tests/support/RecordingDevice.h"
+#include "speech/MediaDevice.h"
 
 #include <QAction>
 #include <QApplication>
@@ -28,9 +29,40 @@
 
 namespace {
 
+// Clear of every announced minute and of the greeting's day.
+class StillClock final : public Clock {
+public:
+    [[nodiscard]] QDateTime now() const override { return QDateTime(QDate(2026, 3, 4), QTime(9, 31, 30)); }
+};
+
+class SilentDevice final : public MediaDevice {
+public:
+    void setFileName(const QString&) override {}
+    void open() override {}
+    void play() override {}
+    [[nodiscard]] int mode() override { return 0; }
+    void stop() override {}
+    void close() override {}
+};
+
+// The reading step opens "zepa01.ini" in the working folder, while the
+// fuzzer's own paths are relative to the folder it was started in; each run
+// goes to the scratch folder and back.
+QString g_startFolder;
+QString g_scratchFolder;
+
+class InScratchFolder final {
+public:
+    InScratchFolder() { QDir::setCurrent(g_scratchFolder); }
+    ~InScratchFolder() { QDir::setCurrent(g_startFolder); }
+    InScratchFolder(const InScratchFolder&) = delete;
+    InScratchFolder& operator=(const InScratchFolder&) = delete;
+};
+
 void require(bool holds, const char* what)
 {
     if (!holds) {
+        QDir::setCurrent(g_startFolder);
         std::fprintf(stderr, "settings fuzz: %s\n", what);
         std::abort();
     }
@@ -48,6 +80,7 @@ void writeSettingsFile(const QByteArray& bytes)
 struct Run {
     explicit Run(const QByteArray& bytes)
     {
+        const InScratchFolder scratch;
         writeSettingsFile(bytes);
         window = std::make_unique<frmZEPA>(clock, device);
         window->frmZEPA_Load();
@@ -57,8 +90,8 @@ struct Run {
         written = *encoded;
     }
 
-    FakeClock clock{QDateTime(QDate(2026, 3, 4), QTime(9, 31, 30))};
-    RecordingDevice device;
+    StillClock clock;
+    SilentDevice device;
     std::unique_ptr<frmZEPA> window;
     QByteArray written;
 };
@@ -90,12 +123,21 @@ void checkState(const frmZEPA& w)
 
 } // namespace
 
+// Font look-ups of the widgets leave the font library's caches behind at
+// exit, as in the tests; that is none of the settings file's doing.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig\n";
+}
+
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     static QApplication app(*argc, *argv);
-    static QTemporaryDir workDir;
-    require(workDir.isValid() && QDir::setCurrent(workDir.path()), "no working folder");
+    static QTemporaryDir scratch;
+    g_startFolder = QDir::currentPath();
+    g_scratchFolder = scratch.path();
+    require(scratch.isValid(), "no scratch folder");
     return 0;
 }
 
