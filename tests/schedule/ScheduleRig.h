@@ -1,10 +1,10 @@
 #pragma once
 
 #include "clock/ClockFace.h"
-#include "languages/VoiceSelection.h"
 #include "schedule/Scheduler.h"
 #include "speech/Announcer.h"
 #include "tests/support/FakeClock.h"
+#include "tests/support/FakeVoice.h"
 #include "tests/support/RecordingDevice.h"
 
 #include <QDateTime>
@@ -16,15 +16,6 @@
 
 class QLabel;
 class QPushButton;
-
-class FakeVoice final : public VoiceSelection {
-public:
-    [[nodiscard]] QString voiceFolder() const override { return folder; }
-    [[nodiscard]] ReadingOrder readingOrder() const override { return order; }
-
-    QString folder = QStringLiteral("Japanese");
-    ReadingOrder order = ReadingOrder::Japanese;
-};
 
 // The controls of the main window that the scheduler works on, with a real
 // announcer and clock face. By default they run on a fake clock that the
@@ -77,7 +68,6 @@ public:
     [[nodiscard]] int announcementsBy(Source source) const;
     [[nodiscard]] QVector<QDateTime> announcementTimesBy(Source source) const;
     [[nodiscard]] bool ringing() const;
-    [[nodiscard]] QDateTime at(const QTime& time) const { return QDateTime(clock.now().date(), time); }
     void forgetHistory();
 
     FakeClock clock;
