@@ -205,6 +205,11 @@ void Scheduler::cmdAlarmTest_Click()
 
 void Scheduler::tmrAlarmInt_Tick()
 {
+    // Re-armed from this moment: a repeat handled late in the same pass as a
+    // tick that held the thread would otherwise be handed that pass's stale
+    // time and fire once more at once for the period it missed.
+    if (m_controls.tmrAlarmInt->isActive())
+        m_controls.tmrAlarmInt->start();
     m_announcer.cmdNowTime_Click();
     ++intAlarmCount;
     if (intAlarmCount > 20)

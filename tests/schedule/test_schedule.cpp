@@ -114,6 +114,7 @@ private slots:
     void announcedAlarmMinuteSpeaksFirst();
 
     void blockedThreadGetsOneLateTickFromEachTimer();
+    void repeatDueInTheBlockingPassTicksOnceLate();
     void sevenDaysOfAnnouncementsAndAlarms();
 };
 
@@ -801,6 +802,54 @@ void TestSchedule::blockedThreadGetsOneLateTickFromEachTimer()
     // Both go on at their period afterwards.
     QVERIFY(ticksIn(schedulerTicks, *blockEnded + 400, *blockEnded + 1900) >= 1);
     QVERIFY(ticksIn(repeatTicks, *blockEnded + 400, *blockEnded + 1900) >= 1);
+}
+
+void TestSchedule::repeatDueInTheBlockingPassTicksOnceLate()
+{
+    // The thread is held until both timers are overdue, so the next pass
+    // handles both: the scheduler's tick first, which announces and holds the
+    // thread again, then the repeat, late. The repeat must not fire a second
+    // time straight after for the period it missed meanwhile.
+    const OffsetClock clock(on(kDay, QTime(8, 14, 56, 500)));
+    ScheduleRig rig(on(kDay, QTime(8, 14, 56)), 0, &clock);
+    rig.controls.txtAlarmTime->setText(QStringLiteral("3:33"));
+    rig.selectInterval(QStringLiteral("15min"));
+
+    QElapsedTimer elapsed;
+    elapsed.start();
+    QList<qint64> repeatTicks;
+    std::optional<qint64> blockEnded;
+    bool inSchedulerTick = false;
+    bool blockedByScheduler = false;
+    QObject::connect(rig.controls.Timer2, &QTimer::timeout, [&] {
+        inSchedulerTick = true;
+        rig.scheduler->Timer2_Tick();
+        inSchedulerTick = false;
+    });
+    QObject::connect(rig.controls.tmrAlarmInt, &QTimer::timeout, [&] {
+        repeatTicks << elapsed.elapsed();
+        rig.scheduler->tmrAlarmInt_Tick();
+    });
+    rig.onAnnouncement = [&] {
+        if (blockEnded || clock.now().time().second() != 0)
+            return;
+        blockedByScheduler = inSchedulerTick;
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        blockEnded = elapsed.elapsed();
+    };
+
+    rig.controls.Timer2->start(900);
+    rig.scheduler->cmdAlarmTest_Click();
+    QTimer::singleShot(500, [] { std::this_thread::sleep_for(std::chrono::milliseconds(3200)); });
+    QTest::qWait(6500);
+    rig.controls.Timer2->stop();
+    rig.pressStop();
+
+    QVERIFY(blockEnded.has_value());
+    QVERIFY2(blockedByScheduler, "the scheduler's tick came first in the pass and announced");
+    const auto lateTicks = std::count_if(repeatTicks.cbegin(), repeatTicks.cend(),
+                                         [&](qint64 t) { return t >= *blockEnded && t < *blockEnded + 400; });
+    QCOMPARE(lateTicks, 1);
 }
 
 // --- soak ---------------------------------------------------------------------
