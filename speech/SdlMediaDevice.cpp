@@ -28,8 +28,9 @@ constexpr int kModeNotReady = 524;
 constexpr int kModeStopped = 525;
 
 // How long one reading of the mode may wait for the clip to play out; the
-// caller reads the mode in a tight loop.
-constexpr auto kModeWait = std::chrono::milliseconds(5);
+// caller reads the mode in a tight loop, and the wait ends as soon as the
+// clip has played out, so this bounds only how often the loop turns.
+constexpr auto kModeWait = std::chrono::milliseconds(20);
 // The most a clip may outlast its own length before the mode stops reading
 // playing, whatever the output does.
 constexpr auto kLongestOverrun = std::chrono::seconds(2);
@@ -59,6 +60,7 @@ struct SdlMediaDevice::Impl {
         auto& self = *static_cast<Impl*>(user);
         std::size_t wanted = static_cast<std::size_t>(std::max(length, 0)) / sizeof(std::int16_t);
         Uint8* out = stream;
+        bool playedOut = false;
         {
             const std::lock_guard lock(self.mutex);
             while (wanted > 0 && !self.queue.empty()) {
@@ -71,9 +73,11 @@ struct SdlMediaDevice::Impl {
                 if (clip.next == clip.samples.size())
                     self.queue.pop_front();
             }
+            playedOut = self.waiting && self.playedOutLocked();
         }
         std::memset(out, 0, wanted * sizeof(std::int16_t));
-        self.progressed.notify_all();
+        if (playedOut)
+            self.progressed.notify_all();
     }
 
     // The output stream, opened on first need and kept; one that the system
@@ -127,7 +131,9 @@ struct SdlMediaDevice::Impl {
         std::unique_lock lock(mutex);
         if (queue.empty())
             return;
+        waiting = true;
         progressed.wait_for(lock, kLongestDrain, [this] { return queue.empty(); });
+        waiting = false;
         lock.unlock();
         // What the last call handed over is still in the system's buffer.
         SDL_Delay(static_cast<Uint32>(2 * kPeriodMs));
@@ -177,6 +183,7 @@ struct SdlMediaDevice::Impl {
     std::mutex mutex;
     std::condition_variable progressed;
     std::deque<Clip> queue;
+    bool waiting = false; // for the clip to play out, or the queue to empty
 
     std::optional<DecodedWav> opened;
     std::uint64_t openedId = 0;
@@ -238,9 +245,12 @@ int SdlMediaDevice::mode()
 
     const bool outputRunning = SDL_GetAudioDeviceStatus(d.output) == SDL_AUDIO_PLAYING;
     std::unique_lock lock(d.mutex);
-    if (outputRunning)
+    if (outputRunning) {
+        d.waiting = true;
         d.progressed.wait_until(lock, std::min(SteadyClock::now() + kModeWait, d.deadline),
                                 [&d] { return d.playedOutLocked(); });
+        d.waiting = false;
+    }
     if (!outputRunning || d.playedOutLocked() || SteadyClock::now() >= d.deadline)
         d.playing = false;
     return d.playing ? kModePlaying : kModeStopped;

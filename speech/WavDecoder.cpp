@@ -202,7 +202,7 @@ std::optional<DecodedWav> decode(QByteArrayView bytes, int outputRate, int outpu
     std::unique_ptr<SRC_STATE, ResamplerDeleter> resampler;
     if (outputRate != info.samplerate) {
         int error = 0;
-        resampler.reset(src_new(SRC_SINC_MEDIUM_QUALITY, workChannels, &error));
+        resampler.reset(src_new(SRC_SINC_FASTEST, workChannels, &error));
         if (!resampler)
             return std::nullopt;
     }
