@@ -8,6 +8,7 @@
 #include "tests/support/WorkDir.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QPushButton>
@@ -155,6 +156,7 @@ private slots:
     void badFilesArePassedOver_data();
     void badFilesArePassedOver();
     void stopCutsAClipShort();
+    void stalledOutputStopsPlayingInTime();
     void silentWithoutOutputUntilItCanBeOpened();
     void lookupIgnoresCase_data();
     void lookupIgnoresCase();
@@ -385,6 +387,24 @@ void TestMediaDevice::stopCutsAClipShort()
     QVERIFY(spans.size() <= 1);
     for (const auto& stopped : spans)
         QVERIFY2(output.ms(stopped.last - stopped.first + 1) < 500.0, qPrintable(QString::number(output.ms(stopped.last - stopped.first + 1))));
+}
+
+void TestMediaDevice::stalledOutputStopsPlayingInTime()
+{
+    // The disk driver takes a period, then sleeps for three seconds.
+    qputenv("SDL_DISKAUDIODELAY", "3000");
+    DiskSession session;
+    session.work.writeFile(QStringLiteral("clip.wav"), toneWav(500.0, 200));
+
+    QElapsedTimer played;
+    played.start();
+    PlayWav(*session.device, QStringLiteral("clip.wav"));
+    const qint64 elapsedMs = played.elapsed();
+    session.finish();
+    qunsetenv("SDL_DISKAUDIODELAY");
+
+    // The clip's length plus two seconds, with room for a busy machine.
+    QVERIFY2(elapsedMs <= 200 + 2000 + 500, qPrintable(QString::number(elapsedMs)));
 }
 
 void TestMediaDevice::silentWithoutOutputUntilItCanBeOpened()
