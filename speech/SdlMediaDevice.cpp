@@ -185,8 +185,9 @@ struct SdlMediaDevice::Impl {
     std::deque<Clip> queue;
     bool waiting = false; // for the clip to play out, or the queue to empty
 
+    std::uint64_t openedId = 0; // the open file's clip; 0 when closed
+
     std::optional<DecodedWav> opened;
-    std::uint64_t openedId = 0;
     std::uint64_t lastId = 0;
     bool queued = false;
     bool playing = false;
@@ -216,6 +217,7 @@ void SdlMediaDevice::open()
     if (!wav)
         return;
     d.opened = std::move(wav);
+    const std::lock_guard lock(d.mutex);
     d.openedId = ++d.lastId;
 }
 
@@ -275,6 +277,7 @@ void SdlMediaDevice::close()
     stop();
     Impl& d = *m_impl;
     d.opened.reset();
-    d.openedId = 0;
     d.queued = false;
+    const std::lock_guard lock(d.mutex);
+    d.openedId = 0;
 }

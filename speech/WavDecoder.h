@@ -29,7 +29,8 @@ inline constexpr long long kWavMaxFileBytes = 64LL * 1024 * 1024;
 // u-law, A-law, WAVE_EXTENSIBLE) and converts it to outputChannels (1 or 2)
 // at outputRate. Returns nothing for anything else: not a regular file, not
 // a WAV, no sound, a header that claims more data than the file holds, a
-// rate or length beyond the limits above. The file is closed on return.
+// rate or length beyond the limits above. The path is taken as written; the
+// file is read whole and closed before decoding.
 [[nodiscard]] std::optional<DecodedWav> decodeWav(const QString& path, int outputRate, int outputChannels);
 
 // The same for a file's bytes held in memory.
