@@ -210,7 +210,10 @@ std::optional<DecodedWav> decode(QByteArrayView bytes, int outputRate, int outpu
     DecodedWav wav;
     wav.rate = outputRate;
     wav.channels = outputChannels;
-    wav.samples.reserve(static_cast<std::size_t>(std::ceil(static_cast<double>(info.frames) * ratio)) * outputChannels + 64);
+    // The header's frame count is a claim; no format holds more than eight
+    // samples in a byte, so a short file cannot make a large reservation.
+    const sf_count_t plausibleFrames = std::min<sf_count_t>(info.frames, bytes.size() * 8 / info.channels + 1);
+    wav.samples.reserve(static_cast<std::size_t>(std::ceil(static_cast<double>(plausibleFrames) * ratio)) * outputChannels + 64);
     Output output(wav, workChannels);
 
     const sf_count_t stepFrames = std::max<sf_count_t>(1, kReadSamples / info.channels);
