@@ -25,16 +25,15 @@ qreal logicalDpiOf(const QWidget* widget)
 
 void registerJapaneseFontSubstitutes()
 {
-    const QStringList installed = QFontDatabase::families();
-    const QStringList japanese = QFontDatabase::families(QFontDatabase::Japanese);
-    const auto substitutes = [&](QStringList preferred) {
+    // Asking every installed font whether it covers Japanese is slow, so it
+    // is done only when none of the preferred fonts is there.
+    const auto substitutes = [](const QStringList& preferred) {
         QStringList found;
         for (const QString& family : preferred)
-            if (installed.contains(family))
+            if (QFontDatabase::hasFamily(family))
                 found << family;
-        for (const QString& family : japanese)
-            if (!found.contains(family))
-                found << family;
+        if (found.isEmpty())
+            found = QFontDatabase::families(QFontDatabase::Japanese);
         return found;
     };
     QFont::insertSubstitutions(kMinchoFamily,
