@@ -26,7 +26,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 
-#include <sys/resource.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -56,11 +56,13 @@ public:
     [[nodiscard]] ReadingOrder readingOrder() const override { return ReadingOrder::Japanese; }
 };
 
-double cpuSeconds(int who = RUSAGE_SELF)
+// The scheduler's own account, exact to the nanosecond (getrusage samples
+// at the timer tick, too coarse for a few milliseconds a second).
+double cpuSeconds(clockid_t clock = CLOCK_PROCESS_CPUTIME_ID)
 {
-    rusage usage{};
-    getrusage(who, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    timespec now{};
+    clock_gettime(clock, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
 
 // One output file of the disk driver, with the moment its stream started and
@@ -226,10 +228,10 @@ Figures runKeptOpen(const QString& dir, int announcements)
                 std::this_thread::sleep_for(kPauseBetween);
             clicks.push_back(SteadyClock::now());
             const double before = cpuSeconds();
-            const double mainBefore = cpuSeconds(RUSAGE_THREAD);
+            const double mainBefore = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
             announcer.cmdNowTime_Click();
             cpu += cpuSeconds() - before;
-            mainCpu += cpuSeconds(RUSAGE_THREAD) - mainBefore;
+            mainCpu += cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - mainBefore;
             if (device.played.size() == std::size_t((i + 1) * kClipsPerAnnouncement))
                 figures.handedMs.push_back(ms(device.played[std::size_t(i * kClipsPerAnnouncement)] - clicks.back()));
         }
@@ -320,10 +322,10 @@ Figures runPerClip(const QString& dir, int announcements, double pace)
             std::this_thread::sleep_for(kPauseBetween);
         clicks.push_back(SteadyClock::now());
         const double before = cpuSeconds();
-        const double mainBefore = cpuSeconds(RUSAGE_THREAD);
+        const double mainBefore = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
         announcer.cmdNowTime_Click();
         cpu += cpuSeconds() - before;
-        mainCpu += cpuSeconds(RUSAGE_THREAD) - mainBefore;
+        mainCpu += cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - mainBefore;
         if (device.played.size() == std::size_t((i + 1) * kClipsPerAnnouncement))
             figures.handedMs.push_back(ms(device.played[std::size_t(i * kClipsPerAnnouncement)] - clicks.back()));
     }

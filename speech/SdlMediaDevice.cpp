@@ -27,10 +27,11 @@ using SteadyClock = std::chrono::steady_clock;
 constexpr int kModeNotReady = 524;
 constexpr int kModeStopped = 525;
 
-// How long one reading of the mode may wait for the clip to play out; the
-// caller reads the mode in a tight loop, and the wait ends as soon as the
-// clip has played out, so this bounds only how often the loop turns.
-constexpr auto kModeWait = std::chrono::milliseconds(20);
+// How long one reading of the mode may wait for the clip to play out. The
+// wait ends as soon as it has, or at the clip's deadline, so this bounds
+// only how often the caller's tight loop turns and how late a lost output
+// is noticed; each turn costs a thread wake-up.
+constexpr auto kModeWait = std::chrono::milliseconds(100);
 // The most a clip may outlast its own length before the mode stops reading
 // playing, whatever the output does.
 constexpr auto kLongestOverrun = std::chrono::seconds(2);
