@@ -1,9 +1,9 @@
-#include "languages/VoiceSelection.h"
 #include "speech/Announcer.h"
 #include "speech/PathLookup.h"
 #include "speech/SdlMediaDevice.h"
 #include "tests/speech/DiskOutput.h"
 #include "tests/support/FakeClock.h"
+#include "tests/support/FakeVoice.h"
 #include "tests/support/TestWav.h"
 #include "tests/support/WorkDir.h"
 
@@ -24,15 +24,6 @@
 #include <vector>
 
 namespace {
-
-class FakeVoice final : public VoiceSelection {
-public:
-    [[nodiscard]] QString voiceFolder() const override { return folder; }
-    [[nodiscard]] ReadingOrder readingOrder() const override { return order; }
-
-    QString folder = QStringLiteral("Voice");
-    ReadingOrder order = ReadingOrder::Japanese;
-};
 
 // A real device writing to its own raw file through SDL's disk driver, in a
 // fresh working folder. The sound system reads the file name when the

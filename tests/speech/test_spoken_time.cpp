@@ -1,7 +1,7 @@
-#include "languages/VoiceSelection.h"
 #include "speech/Announcer.h"
 #include "speech/SpokenTime.h"
 #include "tests/support/FakeClock.h"
+#include "tests/support/FakeVoice.h"
 #include "tests/support/RecordingDevice.h"
 
 #include <QDir>
@@ -11,15 +11,6 @@
 #include <QWidget>
 
 namespace {
-
-class FakeVoice final : public VoiceSelection {
-public:
-    [[nodiscard]] QString voiceFolder() const override { return folder; }
-    [[nodiscard]] ReadingOrder readingOrder() const override { return order; }
-
-    QString folder = QStringLiteral("Voice");
-    ReadingOrder order = ReadingOrder::Japanese;
-};
 
 QString orderName(ReadingOrder order)
 {
