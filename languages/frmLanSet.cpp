@@ -110,6 +110,11 @@ frmLanSet::frmLanSet(LanguageSlots& languages, QWidget* mainWindow)
     setAttribute(Qt::WA_DeleteOnClose);
     // Closing this window must never end the program.
     setAttribute(Qt::WA_QuitOnClose, false);
+    // The rows were laid out for the classic 8-point dialog font; larger
+    // desktop defaults would clip the short captions.
+    QFont dialogFont = font();
+    dialogFont.setPointSizeF(8.25);
+    setFont(dialogFont);
 
     mnuClose = new QAction(QStringLiteral("Close"), this);
     mnuClose->setObjectName(QStringLiteral("mnuClose"));
