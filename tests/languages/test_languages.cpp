@@ -452,8 +452,8 @@ void TestLanguages::newDialogHoldsStartValues()
         QCOMPARE(dialog.chkLangSet[i]->text(), qs(slot.shortName));
         QVERIFY(!dialog.chkLangSet[i]->isChecked());
         QCOMPARE(dialog.txtLanFolder[i]->text(), qs(slot.startText));
-        QCOMPARE(dialog.chkLangSet[i]->font(), QApplication::font());
-        QCOMPARE(dialog.txtLanFolder[i]->font(), QApplication::font());
+        QCOMPARE(dialog.chkLangSet[i]->font(), dialog.font());
+        QCOMPARE(dialog.txtLanFolder[i]->font(), dialog.font());
     }
     QCOMPARE(dialog.txtLanFolder[0]->text(), QStringLiteral("Programer"));
     QCOMPARE(dialog.txtLanFolder[9]->text(), QString());
