@@ -64,6 +64,7 @@ private slots:
     void everyControlAndItemHasAnAccessibleName();
     void menusOpenFromTheKeyboard_data();
     void menusOpenFromTheKeyboard();
+    void tabReachesTheAlarmControls();
     void endAndCloseEndTheProgram_data();
     void endAndCloseEndTheProgram();
 };
@@ -366,6 +367,30 @@ void TestApp::menusOpenFromTheKeyboard()
     QCOMPARE(active->objectName(), menu);
     QVERIFY(active->menu()->isVisible());
     active->menu()->close();
+}
+
+void TestApp::tabReachesTheAlarmControls()
+{
+    Fixture f;
+    f.window->frmZEPA_Load();
+    f.window->show();
+    QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+    QCOMPARE(QApplication::focusWidget(), f.window->cmdNowTime);
+
+    f.window->mnuAlarmTime->trigger();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), f.window->txtAlarmTime);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), f.window->cmdAlrmOK);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QVERIFY(f.window->fraAlarmSet->isHidden());
+
+    f.window->cmdNowTime->setFocus();
+    f.window->cmdAlarmTest->click();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), f.window->cmdAlarmStop);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QVERIFY(!f.window->tmrAlarmInt->isActive());
 }
 
 void TestApp::endAndCloseEndTheProgram_data()
