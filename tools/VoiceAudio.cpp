@@ -1,7 +1,5 @@
 #include "tools/VoiceAudio.h"
 
-#include <QtEndian>
-
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -34,20 +32,6 @@ int peakOf(std::span<const std::int16_t> clip)
 std::int16_t clampToSample(double value)
 {
     return static_cast<std::int16_t>(std::clamp(std::lround(value), -32768L, 32767L));
-}
-
-void appendLE16(QByteArray& out, quint16 v)
-{
-    char b[2];
-    qToLittleEndian(v, b);
-    out.append(b, 2);
-}
-
-void appendLE32(QByteArray& out, quint32 v)
-{
-    char b[4];
-    qToLittleEndian(v, b);
-    out.append(b, 4);
 }
 
 } // namespace
@@ -106,27 +90,5 @@ Samples normaliseLoudness(std::span<const std::int16_t> clip, double targetRmsDb
     out.reserve(clip.size());
     for (const std::int16_t s : clip)
         out.push_back(clampToSample(s * gain));
-    return out;
-}
-
-QByteArray monoWav(std::span<const std::int16_t> clip, int sampleRate)
-{
-    const auto dataBytes = static_cast<quint32>(clip.size() * 2);
-    QByteArray out;
-    out.reserve(static_cast<qsizetype>(44 + dataBytes));
-    out.append("RIFF");
-    appendLE32(out, 36 + dataBytes);
-    out.append("WAVEfmt ");
-    appendLE32(out, 16);
-    appendLE16(out, 1); // PCM
-    appendLE16(out, 1); // mono
-    appendLE32(out, static_cast<quint32>(sampleRate));
-    appendLE32(out, static_cast<quint32>(sampleRate * 2));
-    appendLE16(out, 2);
-    appendLE16(out, 16);
-    out.append("data");
-    appendLE32(out, dataBytes);
-    for (const std::int16_t s : clip)
-        appendLE16(out, static_cast<quint16>(s));
     return out;
 }

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <QByteArray>
-
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -23,5 +21,3 @@ using Samples = std::vector<std::int16_t>;
 [[nodiscard]] double rmsDb(std::span<const std::int16_t> clip);
 [[nodiscard]] double peakDb(std::span<const std::int16_t> clip);
 
-// A complete 16-bit PCM mono RIFF WAVE file.
-[[nodiscard]] QByteArray monoWav(std::span<const std::int16_t> clip, int sampleRate);

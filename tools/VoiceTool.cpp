@@ -5,6 +5,7 @@
 #include "speech/SdlMediaDevice.h"
 #include "speech/SpokenTime.h"
 #include "speech/WavDecoder.h"
+#include "speech/WavWriter.h"
 #include "tools/EspeakVoice.h"
 #include "tools/PackCheck.h"
 #include "tools/VoiceAudio.h"
@@ -125,7 +126,7 @@ public:
                 return failure(QStringLiteral("the voice said nothing for %1 (%2)").arg(name, fromView(word)));
 
             QSaveFile file(dir.filePath(name));
-            if (!file.open(QIODevice::WriteOnly) || file.write(monoWav(clip, voice->sampleRate())) < 0 || !file.commit())
+            if (!file.open(QIODevice::WriteOnly) || file.write(pcm16Wav(clip, voice->sampleRate(), 1)) < 0 || !file.commit())
                 return failure(QStringLiteral("cannot write %1: %2").arg(file.fileName(), file.errorString()));
 
             ++done;

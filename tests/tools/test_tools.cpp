@@ -1,5 +1,6 @@
 #include "speech/SpokenTime.h"
 #include "speech/WavDecoder.h"
+#include "speech/WavWriter.h"
 #include "tests/support/TestWav.h"
 #include "tests/support/WorkDir.h"
 #include "tools/VoiceAudio.h"
@@ -240,7 +241,7 @@ void TestTools::writtenWavIsReadByTheClock()
 {
     WorkDir work;
     const Samples clip = tone(8000.0, 2205);
-    const QByteArray wav = monoWav(clip, 22050);
+    const QByteArray wav = pcm16Wav(clip, 22050, 1);
     QCOMPARE(wav.size(), 44 + 2 * 2205);
     QCOMPARE(monoSamples(wav), clip);
     work.writeFile(QStringLiteral("word.wav"), wav);
