@@ -64,3 +64,8 @@ QString formatAlarmTime(const QTime& time)
 {
     return time.toString(QStringLiteral("HH:mm"));
 }
+
+QString alarmLabelText(const QString& alarmTime)
+{
+    return QStringLiteral("alarm ") + alarmTime;
+}

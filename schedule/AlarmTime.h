@@ -14,3 +14,6 @@ class QString;
 
 // "08:00": two-digit hour 00 to 23, a colon, two-digit minute.
 [[nodiscard]] QString formatAlarmTime(const QTime& time);
+
+// The alarm time label's text for an "hh:mm" alarm time: "alarm 08:00".
+[[nodiscard]] QString alarmLabelText(const QString& alarmTime);

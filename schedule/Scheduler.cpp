@@ -83,11 +83,6 @@ constexpr std::array<Scheduler::Handler, kIntervalItems.size()> kHandlers = [] {
     return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-[[nodiscard]] QString alarmLabelText(const QString& alarmTime)
-{
-    return QStringLiteral("alarm ") + alarmTime;
-}
-
 } // namespace
 
 Scheduler::Scheduler(const Clock& clock, Announcer& announcer, ClockFace& face, const ScheduleControls& controls)

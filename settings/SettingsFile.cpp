@@ -112,7 +112,7 @@ void SettingsFile::ApplySetting(const QString& key, const QString& value)
         if (const std::optional<QTime> time = parseAlarmTime(value)) {
             const ScheduleControls& controls = m_scheduler.controls();
             m_scheduler.strAlarmTime = formatAlarmTime(*time);
-            controls.lblAlarmTime->setText(QStringLiteral("alarm ") + m_scheduler.strAlarmTime);
+            controls.lblAlarmTime->setText(alarmLabelText(m_scheduler.strAlarmTime));
             controls.txtAlarmTime->setText(m_scheduler.strAlarmTime);
         }
     }
