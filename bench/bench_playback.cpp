@@ -202,6 +202,33 @@ void printRow(const char* what, const std::vector<double>& kept, const std::vect
     std::printf("%-34s %-28s %-28s\n", what, summary(kept).c_str(), summary(perClip).c_str());
 }
 
+// Presses Time the given number of times, a pause between, and notes the
+// CPU each press took and how soon its first clip was queued. Returns when
+// each press came.
+std::vector<SteadyClock::time_point> announce(Announcer& announcer, const std::vector<SteadyClock::time_point>& played,
+                                              int announcements, Figures& figures)
+{
+    std::vector<SteadyClock::time_point> clicks;
+    double cpu = 0.0;
+    double mainCpu = 0.0;
+    for (int i = 0; i < announcements; ++i) {
+        if (i > 0)
+            std::this_thread::sleep_for(kPauseBetween);
+        clicks.push_back(SteadyClock::now());
+        const double before = cpuSeconds();
+        const double mainBefore = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+        announcer.cmdNowTime_Click();
+        cpu += cpuSeconds() - before;
+        mainCpu += cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - mainBefore;
+        if (played.size() == std::size_t((i + 1) * kClipsPerAnnouncement))
+            figures.handedMs.push_back(ms(played[std::size_t(i * kClipsPerAnnouncement)] - clicks.back()));
+    }
+    const double audioSeconds = announcements * kClipsPerAnnouncement * kClipMs / 1000.0;
+    figures.cpuPerAudioSecond = cpu / audioSeconds;
+    figures.mainThreadCpuPerAudioSecond = mainCpu / audioSeconds;
+    return clicks;
+}
+
 // The device kept open for the whole run: one output file.
 Figures runKeptOpen(const QString& dir, int announcements)
 {
@@ -211,8 +238,6 @@ Figures runKeptOpen(const QString& dir, int announcements)
     Figures figures;
     std::vector<SteadyClock::time_point> clicks;
     Recording recording;
-    double cpu = 0.0;
-    double mainCpu = 0.0;
     {
         EightFifteen clock;
         JapaneseVoice voice;
@@ -223,18 +248,7 @@ Figures runKeptOpen(const QString& dir, int announcements)
 
         // The device opens its output at the first OPEN, inside the first click.
         recording.started = SteadyClock::now();
-        for (int i = 0; i < announcements; ++i) {
-            if (i > 0)
-                std::this_thread::sleep_for(kPauseBetween);
-            clicks.push_back(SteadyClock::now());
-            const double before = cpuSeconds();
-            const double mainBefore = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
-            announcer.cmdNowTime_Click();
-            cpu += cpuSeconds() - before;
-            mainCpu += cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - mainBefore;
-            if (device.played.size() == std::size_t((i + 1) * kClipsPerAnnouncement))
-                figures.handedMs.push_back(ms(device.played[std::size_t(i * kClipsPerAnnouncement)] - clicks.back()));
-        }
+        clicks = announce(announcer, device.played, announcements, figures);
 
         // The output left running with nothing to play.
         const double idleBefore = cpuSeconds();
@@ -245,8 +259,6 @@ Figures runKeptOpen(const QString& dir, int announcements)
     recording.closed = SteadyClock::now();
     recording.samples = Recording::read(output);
 
-    figures.cpuPerAudioSecond = cpu / (announcements * kClipsPerAnnouncement * kClipMs / 1000.0);
-    figures.mainThreadCpuPerAudioSecond = mainCpu / (announcements * kClipsPerAnnouncement * kClipMs / 1000.0);
     figures.pace = recording.pace();
     const qint64 pauseFrames = SdlMediaDevice::kPreferredRate / 10;
     const std::vector<Stretch> spoken = stretches(recording, pauseFrames);
@@ -314,23 +326,7 @@ Figures runPerClip(const QString& dir, int announcements, double pace)
     DevicePerClip device(dir);
     Announcer announcer(clock, device, voice, &cmdNowTime);
 
-    std::vector<SteadyClock::time_point> clicks;
-    double cpu = 0.0;
-    double mainCpu = 0.0;
-    for (int i = 0; i < announcements; ++i) {
-        if (i > 0)
-            std::this_thread::sleep_for(kPauseBetween);
-        clicks.push_back(SteadyClock::now());
-        const double before = cpuSeconds();
-        const double mainBefore = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
-        announcer.cmdNowTime_Click();
-        cpu += cpuSeconds() - before;
-        mainCpu += cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - mainBefore;
-        if (device.played.size() == std::size_t((i + 1) * kClipsPerAnnouncement))
-            figures.handedMs.push_back(ms(device.played[std::size_t(i * kClipsPerAnnouncement)] - clicks.back()));
-    }
-    figures.cpuPerAudioSecond = cpu / (announcements * kClipsPerAnnouncement * kClipMs / 1000.0);
-    figures.mainThreadCpuPerAudioSecond = mainCpu / (announcements * kClipsPerAnnouncement * kClipMs / 1000.0);
+    announce(announcer, device.played, announcements, figures);
 
     for (int i = 0; i < announcements; ++i) {
         std::vector<SteadyClock::time_point> starts;
