@@ -63,6 +63,23 @@ struct TimeButton {
     QPushButton* cmdNowTime;
 };
 
+// The Time button at work: a clock standing at the given time, a recording
+// device that takes clipMs to play each clip, the voice and the button.
+struct Speaker {
+    Speaker(const QTime& time, ReadingOrder order, qint64 clipMs = 400)
+        : clock(QDateTime(QDate(2026, 3, 4), time))
+        , device(&clock, clipMs)
+    {
+        voice.order = order;
+    }
+
+    FakeClock clock;
+    RecordingDevice device;
+    FakeVoice voice;
+    TimeButton button;
+    Announcer announcer{clock, device, voice, button.cmdNowTime};
+};
+
 } // namespace
 
 class TestSpokenTime : public QObject {
@@ -110,17 +127,11 @@ void TestSpokenTime::filesPlayed()
 
     const QStringList expected = filesPlayedByMinute(order, hourFile, time.minute());
 
-    FakeClock clock(QDateTime(QDate(2026, 3, 4), time));
-    RecordingDevice device(&clock, 400);
-    FakeVoice voice;
-    voice.order = order;
-    TimeButton button;
-    Announcer announcer(clock, device, voice, button.cmdNowTime);
+    Speaker s(time, order);
+    s.announcer.cmdNowTime_Click();
 
-    announcer.cmdNowTime_Click();
-
-    QCOMPARE(device.played, inFolder(voice.folder, expected));
-    QVERIFY(!device.leftOpen());
+    QCOMPARE(s.device.played, inFolder(s.voice.folder, expected));
+    QVERIFY(!s.device.leftOpen());
 
     const int hour12 = time.hour() % 12 == 0 ? 12 : time.hour() % 12;
     QCOMPARE(spokenFileNames(order, hour12, time.minute()), expected);
@@ -165,25 +176,20 @@ void TestSpokenTime::voiceFolderNeeds()
 
 void TestSpokenTime::englishOrderLeavesRewrittenPaths()
 {
-    FakeClock clock(QDateTime(QDate(2026, 3, 4), QTime(8, 15, 42)));
-    RecordingDevice device(&clock, 400);
-    FakeVoice voice;
-    voice.folder = QStringLiteral("English");
-    voice.order = ReadingOrder::English;
-    TimeButton button;
-    Announcer announcer(clock, device, voice, button.cmdNowTime);
+    Speaker s(QTime(8, 15, 42), ReadingOrder::English);
+    s.voice.folder = QStringLiteral("English");
+    s.announcer.cmdNowTime_Click();
 
-    announcer.cmdNowTime_Click();
-
+    const Announcer& a = s.announcer;
     const QString sep = QDir::separator();
-    QCOMPARE(announcer.strNowText, QStringLiteral("AM 08:15:42"));
-    QCOMPARE(announcer.strHourDigits, QStringLiteral("08"));
-    QCOMPARE(announcer.strTensDigit, QStringLiteral("1"));
-    QCOMPARE(announcer.strUnitsDigit, QStringLiteral("5"));
-    QCOMPARE(announcer.strHourWav, "English" + sep + "08h.wav");
-    QCOMPARE(announcer.strTensWav, "English" + sep + "15m.wav");
-    QCOMPARE(announcer.strUnitsWav, "English" + sep + "05m.wav");
-    QCOMPARE(device.played, inFolder(voice.folder, {"08h.wav", "15m.wav"}));
+    QCOMPARE(a.strNowText, QStringLiteral("AM 08:15:42"));
+    QCOMPARE(a.strHourDigits, QStringLiteral("08"));
+    QCOMPARE(a.strTensDigit, QStringLiteral("1"));
+    QCOMPARE(a.strUnitsDigit, QStringLiteral("5"));
+    QCOMPARE(a.strHourWav, "English" + sep + "08h.wav");
+    QCOMPARE(a.strTensWav, "English" + sep + "15m.wav");
+    QCOMPARE(a.strUnitsWav, "English" + sep + "05m.wav");
+    QCOMPARE(s.device.played, inFolder(s.voice.folder, {"08h.wav", "15m.wav"}));
 }
 
 void TestSpokenTime::buttonHiddenWhileSpeaking_data()
@@ -201,52 +207,36 @@ void TestSpokenTime::buttonHiddenWhileSpeaking()
     QFETCH(QTime, time);
     QFETCH(int, clips);
 
-    FakeClock clock(QDateTime(QDate(2026, 3, 4), time));
-    RecordingDevice device(&clock, 400);
-    FakeVoice voice;
-    voice.order = order;
-    TimeButton button;
-    Announcer announcer(clock, device, voice, button.cmdNowTime);
+    Speaker s(time, order);
     QList<bool> visibleDuringClip;
-    device.setOnPlay([&](const QString&) { visibleDuringClip << button.cmdNowTime->isVisible(); });
+    s.device.setOnPlay([&](const QString&) { visibleDuringClip << s.button.cmdNowTime->isVisible(); });
 
-    QVERIFY(button.cmdNowTime->isVisible());
-    announcer.cmdNowTime_Click();
+    QVERIFY(s.button.cmdNowTime->isVisible());
+    s.announcer.cmdNowTime_Click();
 
     QCOMPARE(visibleDuringClip, QList<bool>(clips, false));
-    QVERIFY(button.cmdNowTime->isVisible());
+    QVERIFY(s.button.cmdNowTime->isVisible());
 }
 
 void TestSpokenTime::emptyFolderNameLeavesBareSeparator()
 {
-    FakeClock clock(QDateTime(QDate(2026, 3, 4), QTime(20, 5)));
-    RecordingDevice device(&clock, 400);
-    FakeVoice voice;
-    voice.folder.clear();
-    voice.order = ReadingOrder::English;
-    TimeButton button;
-    Announcer announcer(clock, device, voice, button.cmdNowTime);
-
-    announcer.cmdNowTime_Click();
+    Speaker s(QTime(20, 5), ReadingOrder::English);
+    s.voice.folder.clear();
+    s.announcer.cmdNowTime_Click();
 
     const QString sep = QDir::separator();
-    QCOMPARE(device.played, QStringList({sep + "08h.wav", sep + "0.wav", sep + "05m.wav"}));
-    QCOMPARE(announcer.strUnitsWav, sep + "05m.wav");
+    QCOMPARE(s.device.played, QStringList({sep + "08h.wav", sep + "0.wav", sep + "05m.wav"}));
+    QCOMPARE(s.announcer.strUnitsWav, sep + "05m.wav");
 }
 
 void TestSpokenTime::minuteIsTakenAtStart()
 {
-    FakeClock clock(QDateTime(QDate(2026, 3, 4), QTime(8, 14, 59)));
-    RecordingDevice device(&clock, 1500);
-    FakeVoice voice;
-    TimeButton button;
-    Announcer announcer(clock, device, voice, button.cmdNowTime);
+    Speaker s(QTime(8, 14, 59), ReadingOrder::Japanese, 1500);
+    s.announcer.cmdNowTime_Click();
 
-    announcer.cmdNowTime_Click();
-
-    QCOMPARE(device.played, inFolder(voice.folder, {"08h.wav", "10.wav", "04m.wav"}));
-    QCOMPARE(announcer.strNowText, QStringLiteral("AM 08:14:59"));
-    QVERIFY(clock.now().time() >= QTime(8, 15, 3));
+    QCOMPARE(s.device.played, inFolder(s.voice.folder, {"08h.wav", "10.wav", "04m.wav"}));
+    QCOMPARE(s.announcer.strNowText, QStringLiteral("AM 08:14:59"));
+    QVERIFY(s.clock.now().time() >= QTime(8, 15, 3));
 }
 
 QTEST_MAIN(TestSpokenTime)
