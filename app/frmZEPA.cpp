@@ -3,6 +3,7 @@
 #include "app/Icon.h"
 #include "clock/Clock.h"
 #include "clock/ClockFace.h"
+#include "clock/TableText.h"
 #include "clock/WindowMetrics.h"
 #include "languages/LanguageSlots.h"
 #include "languages/frmLanSet.h"
@@ -45,15 +46,10 @@ void connectClick(QAction* action, Receiver* receiver, void (Receiver::*handler)
     });
 }
 
-QString toQString(std::string_view text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 QAction* addItem(QMenu* menu, std::string_view name, std::string_view caption, bool checkable)
 {
-    QAction* action = menu->addAction(toQString(caption));
-    action->setObjectName(toQString(name));
+    QAction* action = menu->addAction(tableText(caption));
+    action->setObjectName(tableText(name));
     action->setCheckable(checkable);
     return action;
 }

@@ -1,5 +1,6 @@
 #include "languages/frmLanSet.h"
 
+#include "clock/TableText.h"
 #include "clock/WindowMetrics.h"
 #include "languages/LanguageSlots.h"
 
@@ -62,11 +63,6 @@ constexpr qreal kButtonPointSize = 12;
 
 const QString kNoLanguageTitle = QStringLiteral("ZEPA103");
 const QString kNoLanguageText = QStringLiteral(u"選ばれている言語がありません");
-
-QString toQString(std::string_view text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 QString indexedName(const char* array, std::size_t index)
 {
@@ -183,18 +179,18 @@ void frmLanSet::createRows(qreal dpi)
         const ColumnPlace& column = kColumns[static_cast<std::size_t>(slot.column)];
         const int top = kFirstRowTop + kRowPitch * (slot.row - 1);
 
-        auto* check = new QCheckBox(toQString(slot.shortName), client);
+        auto* check = new QCheckBox(tableText(slot.shortName), client);
         check->setObjectName(indexedName("chkLangSet", i));
         check->setGeometry(twipsRect(column.checkLeft, top, kCheckWidth, kCheckHeight, dpi));
         // The short caption says little to a screen reader; the name says which slot.
-        check->setAccessibleName(toQString(slot.builtInName) + QStringLiteral(" in use"));
+        check->setAccessibleName(tableText(slot.builtInName) + QStringLiteral(" in use"));
         chkLangSet[i] = check;
 
-        auto* text = new QLineEdit(toQString(slot.startText), client);
+        auto* text = new QLineEdit(tableText(slot.startText), client);
         text->setObjectName(indexedName("txtLanFolder", i));
         text->setMaxLength(std::numeric_limits<int>::max());
         text->setGeometry(twipsRect(column.textLeft, top, kTextWidth, kTextHeight, dpi));
-        text->setAccessibleName(toQString(slot.builtInName) + QStringLiteral(" folder name"));
+        text->setAccessibleName(tableText(slot.builtInName) + QStringLiteral(" folder name"));
         txtLanFolder[i] = text;
     }
 }

@@ -2,6 +2,7 @@
 
 #include "clock/Clock.h"
 #include "clock/ClockFace.h"
+#include "clock/TableText.h"
 #include "schedule/AlarmTime.h"
 #include "speech/Announcer.h"
 
@@ -78,11 +79,6 @@ constexpr std::array<Scheduler::Handler, kIntervalItems.size()> kHandlers = [] {
     return handlers;
 }();
 
-[[nodiscard]] QString toQString(std::string_view text)
-{
-    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 } // namespace
 
 Scheduler::Scheduler(const Clock& clock, Announcer& announcer, ClockFace& face, const ScheduleControls& controls)
@@ -113,7 +109,7 @@ void Scheduler::selectInterval(std::size_t index)
     for (std::size_t i = 0; i < m_controls.intervalItems.size(); ++i)
         m_controls.intervalItems[i]->setChecked(i == index);
     intInterval = kIntervalItems[index].minutes;
-    m_controls.lblTimeInterval->setText(QStringLiteral("Time Interval  ") + toQString(kIntervalItems[index].caption));
+    m_controls.lblTimeInterval->setText(QStringLiteral("Time Interval  ") + tableText(kIntervalItems[index].caption));
 }
 
 void Scheduler::Timer2_Tick()

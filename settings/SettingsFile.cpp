@@ -1,5 +1,6 @@
 #include "settings/SettingsFile.h"
 
+#include "clock/TableText.h"
 #include "languages/LanguageSlots.h"
 #include "languages/frmLanSet.h"
 #include "schedule/AlarmTime.h"
@@ -28,11 +29,6 @@ namespace {
 
 const QString kFileName = QStringLiteral("zepa01.ini");
 const QString kMessageTitle = QStringLiteral("ZEPA103");
-
-[[nodiscard]] QString fromView(std::string_view text)
-{
-    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 // A key as the reading step passes it on.
 [[nodiscard]] QString readKey(const char* key)
@@ -89,7 +85,7 @@ void SettingsFile::ApplySetting(const QString& key, const QString& value)
 {
     if (key == readKey(kIntervalKey)) {
         const auto* item = std::find_if(kIntervalItems.begin(), kIntervalItems.end(),
-                                        [&value](const IntervalItem& candidate) { return value == fromView(candidate.caption); });
+                                        [&value](const IntervalItem& candidate) { return value == tableText(candidate.caption); });
         const std::size_t index =
             item == kIntervalItems.end() ? kNothingItem : static_cast<std::size_t>(item - kIntervalItems.begin());
         (m_scheduler.*Scheduler::intervalHandlers()[index])();
@@ -98,7 +94,7 @@ void SettingsFile::ApplySetting(const QString& key, const QString& value)
         RestoreLanguageSlot(*slot, value);
     if (key == readKey(kLanguageKey)) {
         const auto* slot = std::find_if(kSlots.begin(), kSlots.end(),
-                                        [&value](const LanguageSlot& candidate) { return value == fromView(candidate.builtInName); });
+                                        [&value](const LanguageSlot& candidate) { return value == tableText(candidate.builtInName); });
         const std::size_t index = slot == kSlots.end() ? 0 : static_cast<std::size_t>(slot->index);
         (m_languages.*LanguageSlots::handlers()[index])();
     }
@@ -134,10 +130,10 @@ SavedChoices SettingsFile::savedChoices() const
     const ScheduleControls& controls = m_scheduler.controls();
     SavedChoices choices;
 
-    choices.interval = fromView(kIntervalItems[kNothingItem].caption);
+    choices.interval = tableText(kIntervalItems[kNothingItem].caption);
     for (std::size_t i = 0; i < kIntervalItems.size(); ++i) {
         if (i != kNothingItem && controls.intervalItems[i]->isChecked()) {
-            choices.interval = fromView(kIntervalItems[i].caption);
+            choices.interval = tableText(kIntervalItems[i].caption);
             break;
         }
     }
@@ -147,7 +143,7 @@ SavedChoices SettingsFile::savedChoices() const
             choices.inUse[static_cast<std::size_t>(slot.index)] = m_languages.folderName(slot.index);
 
     const int selected = m_languages.selectedSlot();
-    choices.language = fromView(kSlots[static_cast<std::size_t>(std::max(selected, 0))].builtInName);
+    choices.language = tableText(kSlots[static_cast<std::size_t>(std::max(selected, 0))].builtInName);
 
     choices.alarmOn = controls.mnuAlarmOn->isChecked();
     const std::optional<QTime> alarm = parseAlarmTime(m_scheduler.strAlarmTime);
@@ -161,7 +157,7 @@ bool SettingsFile::mnuSaveSet_Click()
     for (const LanguageSlot& slot : kSlots) {
         const std::optional<QString>& folder = choices.inUse[static_cast<std::size_t>(slot.index)];
         if (folder && breaksLine(*folder)) {
-            tellNotSaved(QStringLiteral("The folder name of %1 holds a line break.").arg(fromView(slot.builtInName)));
+            tellNotSaved(QStringLiteral("The folder name of %1 holds a line break.").arg(tableText(slot.builtInName)));
             return false;
         }
     }

@@ -1,13 +1,10 @@
 #include "settings/SettingsText.h"
 
+#include "clock/TableText.h"
+
 #include <algorithm>
 
 namespace {
-
-[[nodiscard]] QString fromView(std::string_view text)
-{
-    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 [[nodiscard]] bool isLineEnd(QChar c)
 {
@@ -39,7 +36,7 @@ namespace {
 
 QString slotKey(int slot)
 {
-    return QLatin1Char('*') + fromView(kSlots[static_cast<std::size_t>(slot)].shortName) + QLatin1String("oN");
+    return QLatin1Char('*') + tableText(kSlots[static_cast<std::size_t>(slot)].shortName) + QLatin1String("oN");
 }
 
 std::optional<int> slotOfKey(const QString& key)

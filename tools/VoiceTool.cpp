@@ -1,5 +1,6 @@
 #include "tools/VoiceTool.h"
 
+#include "clock/TableText.h"
 #include "clock/TimeText.h"
 #include "speech/MediaDevice.h"
 #include "speech/SdlMediaDevice.h"
@@ -73,11 +74,6 @@ std::optional<ReadingOrder> parseOrder(const QString& text)
     return std::nullopt;
 }
 
-QString fromView(std::string_view text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 class Commands final {
 public:
     Commands(QTextStream& out, QTextStream& err)
@@ -100,7 +96,7 @@ public:
 
     int make(ReadingOrder order, const QString& voiceName, const QString& folder)
     {
-        const QString voiceToUse = voiceName.isEmpty() ? fromView(defaultWordTable(order).defaultVoice) : voiceName;
+        const QString voiceToUse = voiceName.isEmpty() ? tableText(defaultWordTable(order).defaultVoice) : voiceName;
         QString error;
         const auto voice = EspeakVoice::open(voiceToUse, error);
         if (!voice)
@@ -115,7 +111,7 @@ public:
             return failure(QStringLiteral("cannot make the folder %1").arg(folder));
 
         const QStringList names = requiredFileNames(order);
-        m_out << "making " << names.size() << " " << fromView(words->name) << " files with voice " << voiceToUse
+        m_out << "making " << names.size() << " " << tableText(words->name) << " files with voice " << voiceToUse
               << " in " << folder << '\n';
         const QDir dir(folder);
         int done = 0;
@@ -123,7 +119,7 @@ public:
             const std::string_view word = wordFor(*words, name);
             const Samples clip = normaliseLoudness(trimSilence(voice->speak(word), voice->sampleRate()));
             if (clip.empty())
-                return failure(QStringLiteral("the voice said nothing for %1 (%2)").arg(name, fromView(word)));
+                return failure(QStringLiteral("the voice said nothing for %1 (%2)").arg(name, tableText(word)));
 
             QSaveFile file(dir.filePath(name));
             if (!file.open(QIODevice::WriteOnly) || file.write(pcm16Wav(clip, voice->sampleRate(), 1)) < 0 || !file.commit())
@@ -134,7 +130,7 @@ public:
                          .arg(done, 2)
                          .arg(names.size())
                          .arg(name, -10)
-                         .arg(fromView(word))
+                         .arg(tableText(word))
                          .arg(static_cast<double>(clip.size()) / voice->sampleRate(), 0, 'f', 2);
             m_out.flush();
         }

@@ -1,3 +1,4 @@
+#include "clock/TableText.h"
 #include "clock/WindowMetrics.h"
 #include "languages/LanguageSlots.h"
 #include "languages/frmLanSet.h"
@@ -27,11 +28,6 @@ Q_DECLARE_METATYPE(ReadingOrder)
 
 namespace {
 
-QString qs(std::string_view text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 // The main window's part in a small form: the 29 slot items as the window
 // creates them, the language label, and the slots working on them.
 struct Fixture {
@@ -44,8 +40,8 @@ struct Fixture {
     {
         std::array<QAction*, kSlotCount> made{};
         for (const LanguageSlot& slot : kSlots) {
-            auto* item = new QAction(qs(slot.builtInName), owner);
-            item->setObjectName(qs(slot.menuItem));
+            auto* item = new QAction(tableText(slot.builtInName), owner);
+            item->setObjectName(tableText(slot.menuItem));
             item->setCheckable(true);
             item->setChecked(slot.index == 0);
             made[static_cast<std::size_t>(slot.index)] = item;
@@ -309,8 +305,8 @@ void TestLanguages::handlersSelectTheirOwnSlot()
         const LanguageSlot& slot = kSlots[static_cast<std::size_t>(i)];
         (f.languages.get()->*handlers[static_cast<std::size_t>(i)])();
         QCOMPARE(f.languages->selectedSlot(), i);
-        QCOMPARE(f.languages->item(i)->objectName(), qs(slot.menuItem));
-        QCOMPARE(f.languages->strLangFolder, qs(slot.builtInName));
+        QCOMPARE(f.languages->item(i)->objectName(), tableText(slot.menuItem));
+        QCOMPARE(f.languages->strLangFolder, tableText(slot.builtInName));
     }
     // The named handlers are the table's entries.
     f.languages->mnuUser20_Click();
@@ -449,9 +445,9 @@ void TestLanguages::newDialogHoldsStartValues()
         const auto i = static_cast<std::size_t>(slot.index);
         QCOMPARE(dialog.chkLangSet[i]->objectName(), QStringLiteral("chkLangSet_%1").arg(slot.index));
         QCOMPARE(dialog.txtLanFolder[i]->objectName(), QStringLiteral("txtLanFolder_%1").arg(slot.index));
-        QCOMPARE(dialog.chkLangSet[i]->text(), qs(slot.shortName));
+        QCOMPARE(dialog.chkLangSet[i]->text(), tableText(slot.shortName));
         QVERIFY(!dialog.chkLangSet[i]->isChecked());
-        QCOMPARE(dialog.txtLanFolder[i]->text(), qs(slot.startText));
+        QCOMPARE(dialog.txtLanFolder[i]->text(), tableText(slot.startText));
         QCOMPARE(dialog.chkLangSet[i]->font(), dialog.font());
         QCOMPARE(dialog.txtLanFolder[i]->font(), dialog.font());
     }

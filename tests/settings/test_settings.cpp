@@ -1,4 +1,5 @@
 #include "app/frmZEPA.h"
+#include "clock/TableText.h"
 #include "languages/LanguageSlots.h"
 #include "languages/frmLanSet.h"
 #include "schedule/AlarmTime.h"
@@ -35,11 +36,6 @@ namespace {
 
 const QString kFile = QStringLiteral("zepa01.ini");
 
-QString fromView(std::string_view text)
-{
-    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 int intervalIndex(std::string_view menuItem)
 {
     for (std::size_t i = 0; i < kIntervalItems.size(); ++i)
@@ -72,7 +68,7 @@ QString intervalState(const frmZEPA& w)
     QStringList marked;
     for (std::size_t i = 0; i < kIntervalItems.size(); ++i)
         if (w.intervalItems[i]->isChecked())
-            marked << fromView(kIntervalItems[i].caption);
+            marked << tableText(kIntervalItems[i].caption);
     return QStringLiteral("%1 %2 [%3]")
         .arg(marked.isEmpty() ? QStringLiteral("none") : marked.join(u'+'))
         .arg(w.scheduler().intInterval)
@@ -98,7 +94,7 @@ QString slotsState(const frmZEPA& w)
         const QAction* item = w.languages().item(slot.index);
         if (item->isEnabled() != item->isVisible())
             odd << QStringLiteral("%1 half in use").arg(slot.index);
-        else if (!item->isEnabled() && item->text() != fromView(slot.builtInName))
+        else if (!item->isEnabled() && item->text() != tableText(slot.builtInName))
             odd << QStringLiteral("%1 hidden [%2]").arg(slot.index).arg(item->text());
     }
     const QString items = inUseItems(w);
