@@ -12,7 +12,6 @@ public:
 
     [[nodiscard]] QDateTime now() const override { return m_now; }
     void set(const QDateTime& when) { m_now = when; }
-    void setTime(const QTime& time) { m_now.setTime(time); }
     void advanceMs(qint64 ms) { m_now = m_now.addMSecs(ms); }
 
 private:

@@ -21,9 +21,6 @@ public:
 
     explicit MessageBoxAnswerer(const QWidget* watched = nullptr);
 
-    // Watch a window created after the answerer.
-    void watch(const QWidget* watched) { m_watched = watched; }
-
     QVector<Seen> seen;
 
 private:

@@ -5,7 +5,6 @@
 void RecordingDevice::open()
 {
     m_open = true;
-    ++openCount;
 }
 
 void RecordingDevice::play()
@@ -16,7 +15,7 @@ void RecordingDevice::play()
     if (m_onPlay)
         m_onPlay(m_fileName);
     if (m_clock)
-        m_clock->advanceMs(m_lengths.value(m_fileName, m_clipMs));
+        m_clock->advanceMs(m_clipMs);
     // One reading of the mode says playing, so PlayWav's wait is exercised.
     m_playing = true;
 }

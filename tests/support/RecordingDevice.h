@@ -2,7 +2,6 @@
 
 #include "speech/MediaDevice.h"
 
-#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -28,21 +27,16 @@ public:
     void stop() override { m_playing = false; }
     void close() override { m_open = false; }
 
-    // Paths whose play took a length of its own; others take clipMs.
-    void setClipLength(const QString& path, qint64 ms) { m_lengths.insert(path, ms); }
-    void setClipLength(qint64 ms) { m_clipMs = ms; }
     // Called as each clip starts, with the path; lets a test look at the
     // program's state in the middle of an announcement.
     void setOnPlay(std::function<void(const QString&)> onPlay) { m_onPlay = std::move(onPlay); }
 
     QStringList played;
-    int openCount = 0;
-    bool leftOpen() const { return m_open; }
+    [[nodiscard]] bool leftOpen() const { return m_open; }
 
 private:
     FakeClock* m_clock;
     qint64 m_clipMs;
-    QHash<QString, qint64> m_lengths;
     std::function<void(const QString&)> m_onPlay;
     QString m_fileName;
     bool m_open = false;
