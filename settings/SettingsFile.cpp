@@ -30,12 +30,6 @@ namespace {
 const QString kFileName = QStringLiteral("zepa01.ini");
 const QString kMessageTitle = QStringLiteral("ZEPA103");
 
-// A key as the reading step passes it on.
-[[nodiscard]] QString readKey(const char* key)
-{
-    return QString::fromLatin1(key).left(kKeyLength);
-}
-
 consteval std::size_t intervalIndex(std::string_view menuItem)
 {
     for (std::size_t i = 0; i < kIntervalItems.size(); ++i)
@@ -61,23 +55,34 @@ SettingsFile::SettingsFile(LanguageSlots& languages, Scheduler& scheduler, QWidg
 {
 }
 
-void SettingsFile::readSettings()
+QList<SettingPair> settingPairsOf(const QByteArray& fileBytes)
+{
+    return splitSettings(decodeFromCodePage(fileBytes, localeCodeset()));
+}
+
+QList<SettingPair> readSettingsFile()
 {
     // Only a plain file is read: opening a pipe or a device by that name
     // could hold start-up for good.
     if (!QFileInfo(kFileName).isFile())
-        return;
+        return {};
     QFile file(kFileName);
     if (!file.open(QIODevice::ReadOnly))
-        return;
+        return {};
     const QByteArray bytes = file.readAll();
     file.close();
-    applySettings(bytes);
+    return settingPairsOf(bytes);
+}
+
+void SettingsFile::readSettings()
+{
+    for (const SettingPair& pair : readSettingsFile())
+        ApplySetting(pair.key, pair.value);
 }
 
 void SettingsFile::applySettings(const QByteArray& fileBytes)
 {
-    for (const SettingPair& pair : splitSettings(decodeFromCodePage(fileBytes, localeCodeset())))
+    for (const SettingPair& pair : settingPairsOf(fileBytes))
         ApplySetting(pair.key, pair.value);
 }
 
@@ -92,12 +97,8 @@ void SettingsFile::ApplySetting(const QString& key, const QString& value)
     }
     if (const std::optional<int> slot = slotOfKey(key))
         RestoreLanguageSlot(*slot, value);
-    if (key == readKey(kLanguageKey)) {
-        const auto* slot = std::find_if(kSlots.begin(), kSlots.end(),
-                                        [&value](const LanguageSlot& candidate) { return value == tableText(candidate.builtInName); });
-        const std::size_t index = slot == kSlots.end() ? 0 : static_cast<std::size_t>(slot->index);
-        (m_languages.*LanguageSlots::handlers()[index])();
-    }
+    if (key == readKey(kLanguageKey))
+        (m_languages.*LanguageSlots::handlers()[static_cast<std::size_t>(slotOfLanguageValue(value))])();
     if (key == readKey(kAlarmOnKey)
         && std::any_of(kAlarmOnReadValues.begin(), kAlarmOnReadValues.end(),
                        [&value](const char* on) { return value == QLatin1String(on); }))

@@ -1,11 +1,18 @@
 #pragma once
 
+#include "settings/SettingsText.h"
+
 class LanguageSlots;
 class QByteArray;
 class QString;
 class QWidget;
 class Scheduler;
-struct SavedChoices;
+
+// The pairs of a file's bytes, decoded from the system's code page.
+[[nodiscard]] QList<SettingPair> settingPairsOf(const QByteArray& fileBytes);
+// The pairs of "zepa01.ini" in the working folder, in file order; none when
+// there is no such plain file or it cannot be read. Only reads.
+[[nodiscard]] QList<SettingPair> readSettingsFile();
 
 // "zepa01.ini" in the working folder: key and value line pairs, read once
 // at start-up and written on request.

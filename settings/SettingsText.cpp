@@ -34,6 +34,35 @@ namespace {
 
 } // namespace
 
+QString readKey(const char* key)
+{
+    return QString::fromLatin1(key).left(kKeyLength);
+}
+
+int slotOfLanguageValue(const QString& value)
+{
+    const auto* slot = std::find_if(kSlots.begin(), kSlots.end(),
+                                    [&value](const LanguageSlot& candidate) { return value == tableText(candidate.builtInName); });
+    return slot == kSlots.end() ? 0 : slot->index;
+}
+
+RestoredVoice restoredVoice(const QList<SettingPair>& pairs)
+{
+    std::array<QString, kSlotCount> folderNames;
+    for (const LanguageSlot& slot : kSlots)
+        folderNames[static_cast<std::size_t>(slot.index)] = tableText(slot.builtInName);
+    RestoredVoice voice;
+    for (const SettingPair& pair : pairs) {
+        if (const std::optional<int> slot = slotOfKey(pair.key))
+            folderNames[static_cast<std::size_t>(*slot)] = pair.value;
+        if (pair.key == readKey(kLanguageKey)) {
+            voice.slot = slotOfLanguageValue(pair.value);
+            voice.folder = folderNames[static_cast<std::size_t>(voice.slot)];
+        }
+    }
+    return voice;
+}
+
 QString slotKey(int slot)
 {
     return QLatin1Char('*') + tableText(kSlots[static_cast<std::size_t>(slot)].shortName) + QLatin1String("oN");

@@ -25,6 +25,10 @@ inline constexpr char kAlarmOffValue[] = "oFF";
 // The AlarmON values that switch the mark over on reading.
 inline constexpr std::array<const char*, 4> kAlarmOnReadValues{"oN", "on", "On", "ON"};
 
+// A key of the tables as the reading step compares it: its first seven
+// characters.
+[[nodiscard]] QString readKey(const char* key);
+
 struct SettingPair {
     QString key;
     QString value;
@@ -36,6 +40,10 @@ struct SettingPair {
 [[nodiscard]] QString slotKey(int slot);
 // The slot whose key this is, exactly; none for any other text.
 [[nodiscard]] std::optional<int> slotOfKey(const QString& key);
+
+// The slot a language value selects: the one of that built-in name, slot 0
+// for any other text.
+[[nodiscard]] int slotOfLanguageValue(const QString& value);
 
 // The pairs of a settings file in file order. A line beginning with "*" is a
 // key line and the whole next line, whatever it holds, is its value; other
@@ -61,3 +69,13 @@ struct SavedChoices {
 
 // True when the value cannot be written as one line.
 [[nodiscard]] bool breaksLine(QStringView value);
+
+// The language a start-up with these pairs ends with: the selected slot and
+// the voice folder its selection copied, which is the slot's folder name as
+// the pairs before the language pair left it; no folder when no pair names
+// a language.
+struct RestoredVoice {
+    int slot = 0;
+    QString folder;
+};
+[[nodiscard]] RestoredVoice restoredVoice(const QList<SettingPair>& pairs);

@@ -18,11 +18,13 @@ Announcer::Announcer(const Clock& clock, MediaDevice& mmctlWavFile, const VoiceS
 void Announcer::cmdNowTime_Click()
 {
     m_cmdNowTime->hide();
+    m_speaking = true;
     captureTime(*this, GetTimeText(m_clock.now()), m_voice.voiceFolder());
     if (m_voice.readingOrder() == ReadingOrder::English)
         SpeakEnglishOrder();
     else
         SpeakJapaneseOrder();
+    m_speaking = false;
     m_cmdNowTime->show();
 }
 

@@ -2,6 +2,8 @@
 
 #include "speech/SpokenTime.h"
 
+#include <atomic>
+
 class Clock;
 class MediaDevice;
 class QPushButton;
@@ -19,9 +21,14 @@ public:
     void SpeakJapaneseOrder();
     void SpeakEnglishOrder();
 
+    // True from the moment the Time button is hidden until it is shown
+    // again; safe to read from any thread.
+    [[nodiscard]] bool speaking() const { return m_speaking.load(); }
+
 private:
     const Clock& m_clock;
     MediaDevice& m_device;
     const VoiceSelection& m_voice;
     QPushButton* m_cmdNowTime;
+    std::atomic<bool> m_speaking = false;
 };

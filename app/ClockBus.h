@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QDBusConnection>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+class ClockBusEndpoint;
+class frmZEPA;
+class QThread;
+
+// Where a running clock is found on the session bus.
+inline constexpr char kBusService[] = "io.github.zepatone.Clock";
+inline constexpr char kBusPath[] = "/io/github/zepatone/Clock";
+inline constexpr char kBusInterface[] = "io.github.zepatone.Clock";
+
+// What the bus reads of the clock.
+struct BusProperties {
+    QString language;  // the caption of the selected slot's menu item
+    QString interval;  // the interval as the settings file names it: "15min", "Nothing", ...
+    QString alarmTime; // "hh:mm" the alarm rings at; empty when the box holds no time
+
+    friend bool operator==(const BusProperties&, const BusProperties&) = default;
+};
+
+// The running clock as it offers itself on the bus: SpeakTime() does what
+// a press of Time does, StopAlarm() what Stop does, and three read-only
+// properties tell the selected language's caption, the interval and the
+// alarm time. Nothing offered changes a setting or the settings file.
+//
+// The calls are taken on a thread of their own, because the window's thread
+// is held while the clock speaks: a SpeakTime() that arrives then is passed
+// over, as a press of the hidden Time button would be, instead of waiting
+// to speak the time once more afterwards. What a call does to the window
+// runs on the window's thread.
+class ClockBus final : public QObject {
+    Q_OBJECT
+
+public:
+    // A connection that is not connected, or a name that another clock
+    // already holds, leaves the clock as it is without the offer; either is
+    // told once in the diagnostics.
+    ClockBus(frmZEPA& window, QDBusConnection connection);
+    ~ClockBus() override;
+
+    ClockBus(const ClockBus&) = delete;
+    ClockBus& operator=(const ClockBus&) = delete;
+
+    [[nodiscard]] bool holdsName() const { return m_holdsName; }
+
+private:
+    void refreshProperties();
+
+    frmZEPA& m_window;
+    QDBusConnection m_connection;
+    std::unique_ptr<QThread> m_thread;
+    ClockBusEndpoint* m_endpoint = nullptr; // lives on m_thread
+    bool m_holdsName = false;
+    BusProperties m_last;
+};
