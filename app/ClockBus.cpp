@@ -29,6 +29,8 @@
 // through what the window's thread hands it.
 class ClockBusEndpoint final : public QObject, protected QDBusContext {
     Q_OBJECT
+    // kBusInterface; the property calls look the interface up by this name.
+    Q_CLASSINFO("D-Bus Interface", "io.github.zepatone.Clock")
     Q_PROPERTY(QString Language READ language)
     Q_PROPERTY(QString Interval READ interval)
     Q_PROPERTY(QString AlarmTime READ alarmTime)
