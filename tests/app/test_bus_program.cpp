@@ -264,28 +264,11 @@ void TestBusProgram::speakTimeWhileTheClockSpeaksIsPassedOver()
     const QDBusConnection bus = QDBusConnection::connectToBus(m_bus->address(), m_busName);
     QVERIFY(waitForName(bus));
 
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DISPLAY"), xvfb.display());
-    const auto xdo = [&env](const QStringList& arguments) {
-        QProcess xdotool;
-        xdotool.setProcessEnvironment(env);
-        xdotool.start(QStringLiteral("xdotool"), arguments);
-        xdotool.waitForFinished(10000);
-        return QString::fromLocal8Bit(xdotool.readAllStandardOutput()).trimmed();
-    };
-    QString window;
-    for (int i = 0; i < 100 && window.isEmpty(); ++i) {
-        window = xdo({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--class"), QStringLiteral("zepatone")})
-                     .section(QLatin1Char('\n'), 0, 0);
-        if (window.isEmpty())
-            QThread::msleep(100);
-    }
-    QVERIFY2(!window.isEmpty(), "the clock's window did not appear");
-    xdo({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
+    QVERIFY2(!xvfb.focusWindow(QStringLiteral("zepatone")).isEmpty(), "the clock's window did not appear");
 
     // Time has the focus; the call comes while its first clip plays.
     const QTime before = QTime::currentTime();
-    xdo({QStringLiteral("key"), QStringLiteral("space")});
+    xvfb.xdotool({QStringLiteral("key"), QStringLiteral("space")});
     QThread::msleep(kClipMs / 2);
     QCOMPARE(speakTime(bus).type(), QDBusMessage::ReplyMessage);
     const QTime after = QTime::currentTime();

@@ -109,22 +109,7 @@ void TestDesktop::timeButtonSpeaksAndFileMenuEnds()
     clock.start(QStringLiteral(ZEPA_CLOCK), {});
     QVERIFY(clock.waitForStarted());
 
-    QProcess xdotool;
-    xdotool.setProcessEnvironment(env);
-    const auto xdo = [&](const QStringList& arguments) {
-        xdotool.start(QStringLiteral("xdotool"), arguments);
-        xdotool.waitForFinished(10000);
-        return QString::fromLocal8Bit(xdotool.readAllStandardOutput()).trimmed();
-    };
-    QString window;
-    for (int i = 0; i < 100 && window.isEmpty(); ++i) {
-        window = xdo({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--class"), QStringLiteral("zepatone")})
-                     .section(QLatin1Char('\n'), 0, 0);
-        if (window.isEmpty())
-            QThread::msleep(100);
-    }
-    QVERIFY2(!window.isEmpty(), "the clock's window did not appear");
-    xdo({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
+    QVERIFY2(!xvfb.focusWindow(QStringLiteral("zepatone")).isEmpty(), "the clock's window did not appear");
 
     // "Time" holds the keyboard focus when the window opens. The minute is
     // taken when the announcement starts; a press that straddles a minute's
@@ -134,7 +119,7 @@ void TestDesktop::timeButtonSpeaksAndFileMenuEnds()
         if (QTime::currentTime().second() >= 55)
             QThread::sleep(6);
         const QTime before = QTime::currentTime();
-        xdo({QStringLiteral("key"), QStringLiteral("space")});
+        xvfb.xdotool({QStringLiteral("key"), QStringLiteral("space")});
         const QTime after = QTime::currentTime();
         if (before.hour() == after.hour() && before.minute() == after.minute()) {
             const int hour12 = before.hour() % 12 == 0 ? 12 : before.hour() % 12;
@@ -185,10 +170,10 @@ void TestDesktop::timeButtonSpeaksAndFileMenuEnds()
     QVERIFY2(after < kSilence, "more was said than the time");
 
     // File > End, from the keyboard: the last item of the File menu.
-    xdo({QStringLiteral("key"), QStringLiteral("alt+f")});
+    xvfb.xdotool({QStringLiteral("key"), QStringLiteral("alt+f")});
     QThread::msleep(300);
-    xdo({QStringLiteral("key"), QStringLiteral("Up")});
-    xdo({QStringLiteral("key"), QStringLiteral("Return")});
+    xvfb.xdotool({QStringLiteral("key"), QStringLiteral("Up")});
+    xvfb.xdotool({QStringLiteral("key"), QStringLiteral("Return")});
     QVERIFY2(clock.waitForFinished(10000), "the clock did not end");
     QCOMPARE(clock.exitStatus(), QProcess::NormalExit);
     QCOMPARE(clock.exitCode(), 0);

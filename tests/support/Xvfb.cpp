@@ -28,3 +28,28 @@ Xvfb::~Xvfb()
     m_server.terminate();
     m_server.waitForFinished(3000);
 }
+
+QString Xvfb::xdotool(const QStringList& arguments) const
+{
+    QProcess tool;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), m_display);
+    tool.setProcessEnvironment(env);
+    tool.start(QStringLiteral("xdotool"), arguments);
+    tool.waitForFinished(10000);
+    return QString::fromLocal8Bit(tool.readAllStandardOutput()).trimmed();
+}
+
+QString Xvfb::focusWindow(const QString& windowClass) const
+{
+    QString window;
+    for (int i = 0; i < 100 && window.isEmpty(); ++i) {
+        window = xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--class"), windowClass})
+                     .section(QLatin1Char('\n'), 0, 0);
+        if (window.isEmpty())
+            QThread::msleep(100);
+    }
+    if (!window.isEmpty())
+        xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
+    return window;
+}

@@ -2,6 +2,7 @@
 
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 
 // An X server of the test's own on a free display, ended with it.
 class Xvfb final {
@@ -14,6 +15,12 @@ public:
 
     // Empty when no server could be started.
     [[nodiscard]] const QString& display() const { return m_display; }
+
+    // Runs xdotool on this display; what it printed, trimmed.
+    QString xdotool(const QStringList& arguments) const;
+    // Waits up to ten seconds for a visible window of that class and gives
+    // it the keyboard focus; its id, or empty when none appeared.
+    QString focusWindow(const QString& windowClass) const;
 
 private:
     QProcess m_server;
