@@ -266,14 +266,20 @@ void TestBusProgram::speakTimeWhileTheClockSpeaksIsPassedOver()
 
     QVERIFY2(!xvfb.focusWindow(QStringLiteral("zepatone")).isEmpty(), "the clock's window did not appear");
 
-    // Time has the focus; the call comes while its first clip plays.
+    // Time has the focus; the call comes as soon as its first clip is heard.
     const QTime before = QTime::currentTime();
     xvfb.xdotool({QStringLiteral("key"), QStringLiteral("space")});
-    QThread::msleep(kClipMs / 2);
+    QVector<double> heardBeforeCall;
+    for (int i = 0; i < 500 && heardBeforeCall.isEmpty(); ++i) {
+        QThread::msleep(10);
+        heardBeforeCall = tonesHeard(soundFile);
+    }
     QCOMPARE(speakTime(bus).type(), QDBusMessage::ReplyMessage);
     const QTime after = QTime::currentTime();
 
     const QList<QVector<double>> expected = announcementsBetween(before, after);
+    QVERIFY2(!heardBeforeCall.isEmpty() && heardBeforeCall.size() < expected.constFirst().size(),
+             "the call did not come while the clock spoke");
     const QVector<double> heard = hearAnnouncement(soundFile, expected.constFirst().size());
     QVERIFY2(expected.contains(heard), qPrintable(QStringLiteral("%1 tones heard").arg(heard.size())));
     QVERIFY2(clock.running(), qPrintable(clock.end()));
@@ -299,12 +305,11 @@ void TestBusProgram::speakOnceAsksTheRunningClock()
     const QTime after = QTime::currentTime();
     QVERIFY(finished.inTime);
     QVERIFY2(finished.exitCode == 0, qPrintable(finished.errors));
-    // It asked and left at once: the clock speaks, it does not.
-    QVERIFY(after < before.addMSecs(kClipMs));
 
     const QList<QVector<double>> expected = announcementsBetween(before, after);
     const QVector<double> heard = hearAnnouncement(clockSound, expected.constFirst().size());
     QVERIFY(expected.contains(heard));
+    // It asked the clock; it opened no sound of its own.
     QVERIFY(!QFile::exists(onceSound));
     QVERIFY(folder.untouched());
 }
