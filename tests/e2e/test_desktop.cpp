@@ -3,6 +3,7 @@
 #include "speech/WavDecoder.h"
 
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -12,6 +13,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <memory>
 #include <cmath>
 #include <numeric>
 #include <vector>
@@ -59,26 +61,29 @@ QString run(const QString& program, const QStringList& arguments, int timeoutMs 
     return QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed();
 }
 
+// A private X server. It picks a free display itself and names it on the
+// descriptor given by -displayfd, here its standard output, once it accepts
+// clients, so no two servers on the machine can race for one number.
 class Xvfb final {
 public:
     Xvfb()
     {
-        for (int n = 90 + int(QCoreApplication::applicationPid() % 400); n < 1000; ++n) {
-            if (QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)))
-                continue;
-            m_server.start(QStringLiteral("Xvfb"), {QStringLiteral(":%1").arg(n), QStringLiteral("-nolisten"),
-                                                     QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
-                                                     QStringLiteral("800x600x24")});
-            for (int i = 0; i < 100 && m_server.state() != QProcess::NotRunning; ++i) {
-                if (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n))) {
-                    m_display = QStringLiteral(":%1").arg(n);
-                    return;
-                }
-                QThread::msleep(50);
-            }
-            m_server.kill();
-            m_server.waitForFinished();
+        m_server.setStandardErrorFile(QProcess::nullDevice());
+        m_server.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
+                                                 QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
+                                                 QStringLiteral("800x600x24")});
+        if (!m_server.waitForStarted())
+            return;
+        QByteArray reply;
+        const QDeadlineTimer deadline(20000);
+        while (!reply.contains('\n') && m_server.state() == QProcess::Running && !deadline.hasExpired()) {
+            m_server.waitForReadyRead(100);
+            reply += m_server.readAllStandardOutput();
         }
+        bool isNumber = false;
+        const int display = reply.trimmed().toInt(&isNumber);
+        if (isNumber && reply.contains('\n'))
+            m_display = QStringLiteral(":%1").arg(display);
     }
     ~Xvfb()
     {
@@ -99,6 +104,8 @@ class TestDesktop : public QObject {
 
 private slots:
     void timeButtonSpeaksAndFileMenuEnds();
+    void commandLine_data();
+    void commandLine();
 };
 
 void TestDesktop::timeButtonSpeaksAndFileMenuEnds()
@@ -224,6 +231,105 @@ void TestDesktop::timeButtonSpeaksAndFileMenuEnds()
     QVERIFY2(clock.waitForFinished(10000), "the clock did not end");
     QCOMPARE(clock.exitStatus(), QProcess::NormalExit);
     QCOMPARE(clock.exitCode(), 0);
+}
+
+void TestDesktop::commandLine_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("window");
+    QTest::addColumn<int>("exitCode"); // of a run that opens no window
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<QString>("error");
+
+    const QString usage = QStringLiteral("Usage: zepatone [--help] [--version]\n");
+    // The settings choose English, whose folder is missing: the one warning
+    // about it is all the window's run writes.
+    QTest::addRow("no arguments: the window, and the missing voice folder on standard error")
+        << QStringList{} << true << 0 << QString()
+        << QStringLiteral("make it with: zepatone-voice make --order english English\n");
+    QTest::addRow("--help") << QStringList{"--help"} << false << 0 << usage << QString();
+    QTest::addRow("-h") << QStringList{"-h"} << false << 0 << usage << QString();
+    QTest::addRow("--version") << QStringList{"--version"} << false << 0 << QStringLiteral("zepatone " ZEPA_VERSION "\n")
+                               << QString();
+    QTest::addRow("--help wins over --version") << QStringList{"--version", "--help"} << false << 0 << usage << QString();
+    QTest::addRow("an unknown option") << QStringList{"--bogus"} << false << 2 << QString()
+                                       << QStringLiteral("zepatone: Unknown option 'bogus'.\n") + usage;
+    QTest::addRow("an unknown option after a known one") << QStringList{"--help", "-x"} << false << 2 << QString() << usage;
+    QTest::addRow("a value given to --help") << QStringList{"--help=all"} << false << 2 << QString() << usage;
+    QTest::addRow("a folder given as an argument")
+        << QStringList{"English"} << false << 2 << QString()
+        << QStringLiteral("zepatone: unexpected argument 'English'\n") + usage;
+}
+
+void TestDesktop::commandLine()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, window);
+    QFETCH(int, exitCode);
+    QFETCH(QString, output);
+    QFETCH(QString, error);
+
+    QTemporaryDir work;
+    QVERIFY(work.isValid());
+    QFile settings(work.filePath(QStringLiteral("zepa01.ini")));
+    QVERIFY(settings.open(QIODevice::WriteOnly));
+    settings.write("*TimeInterval\r\nNothing\r\n*EngloN\r\nEnglish\r\n*Language\r\nEnglish\r\n");
+    settings.close();
+
+    // A run that is to answer and end gets no display at all: were it to
+    // open a window it would fail to start the window system.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    std::unique_ptr<Xvfb> xvfb;
+    if (window) {
+        for (const char* tool : {"Xvfb", "xdotool"})
+            if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+                QSKIP(qPrintable(QStringLiteral("%1 is not installed").arg(QLatin1String(tool))));
+        xvfb = std::make_unique<Xvfb>();
+        QVERIFY2(!xvfb->display().isEmpty(), "Xvfb did not start");
+        env.insert(QStringLiteral("DISPLAY"), xvfb->display());
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    }
+
+    QProcess clock;
+    clock.setProcessEnvironment(env);
+    clock.setWorkingDirectory(work.path());
+    clock.start(QStringLiteral(ZEPA_CLOCK), arguments);
+    QVERIFY(clock.waitForStarted());
+
+    if (window) {
+        QProcess xdotool;
+        xdotool.setProcessEnvironment(env);
+        QString found;
+        for (int i = 0; i < 100 && found.isEmpty() && clock.state() == QProcess::Running; ++i) {
+            xdotool.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                      QStringLiteral("--pid"), QString::number(clock.processId())});
+            xdotool.waitForFinished(10000);
+            found = QString::fromLocal8Bit(xdotool.readAllStandardOutput()).trimmed();
+            if (found.isEmpty())
+                QThread::msleep(100);
+        }
+        QVERIFY2(!found.isEmpty(), "no window appeared");
+        clock.terminate();
+        QVERIFY(clock.waitForFinished(10000));
+    } else {
+        QVERIFY2(clock.waitForFinished(10000), "the clock did not end");
+        QCOMPARE(clock.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(clock.exitCode(), exitCode);
+    }
+    const QString printed = QString::fromLocal8Bit(clock.readAllStandardOutput());
+    const QString complained = QString::fromLocal8Bit(clock.readAllStandardError());
+    if (window) {
+        // Qt may add lines of its own about the X server; ours is there once.
+        QCOMPARE(complained.count(QLatin1String("zepatone-voice make")), 1);
+        QVERIFY2(complained.contains(error), qPrintable(complained));
+    } else {
+        QVERIFY2(printed.startsWith(output), qPrintable(printed));
+        QVERIFY2(output.isEmpty() || printed.endsWith(QLatin1Char('\n')), qPrintable(printed));
+        QVERIFY2(error.isEmpty() ? complained.isEmpty() : complained.endsWith(error), qPrintable(complained));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestDesktop)
