@@ -130,6 +130,10 @@ void TestInstall::manualPages()
     if (QStandardPaths::findExecutable(QStringLiteral("man")).isEmpty())
         QSKIP("man is not installed");
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    // C.UTF-8 is there on every system; a pinned locale that is not would
+    // make man complain.
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    env.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
     env.insert(QStringLiteral("MANWIDTH"), QStringLiteral("80"));
     env.insert(QStringLiteral("MAN_KEEP_FORMATTING"), QString());
     env.remove(QStringLiteral("MANPAGER"));
