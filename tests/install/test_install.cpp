@@ -44,7 +44,7 @@ private slots:
     void icons_data();
     void icons();
     void scalableIcon();
-    void manualPages_data();
+    void manualPages_data() { programs_data(); }
     void manualPages();
     void desktopEntry();
     void packageDocuments();
@@ -104,13 +104,6 @@ void TestInstall::scalableIcon()
     QVERIFY2(drawing.open(QIODevice::ReadOnly), qPrintable(drawing.fileName()));
     const QByteArray text = drawing.readAll();
     QVERIFY(text.contains("<svg") && text.contains("viewBox=\"0 0 32 32\""));
-}
-
-void TestInstall::manualPages_data()
-{
-    QTest::addColumn<QString>("name");
-    for (const QString& name : kPrograms)
-        QTest::addRow("%s", qPrintable(name)) << name;
 }
 
 // Compressed as Debian wants (no file name or time in the gzip header), and
