@@ -238,27 +238,28 @@ void TestDesktop::commandLine_data()
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<bool>("window");
     QTest::addColumn<int>("exitCode"); // of a run that opens no window
-    QTest::addColumn<QString>("output");
-    QTest::addColumn<QString>("error");
+    QTest::addColumn<QString>("output"); // how standard output begins
+    QTest::addColumn<QString>("error");  // what standard error holds before a refusal's usage line
 
-    const QString usage = QStringLiteral("Usage: zepatone [--help] [--version]\n");
+    const QString help = QStringLiteral("Usage: zepatone [");
     // The settings choose English, whose folder is missing: the one warning
     // about it is all the window's run writes.
     QTest::addRow("no arguments: the window, and the missing voice folder on standard error")
         << QStringList{} << true << 0 << QString()
         << QStringLiteral("make it with: zepatone-voice make --order english English\n");
-    QTest::addRow("--help") << QStringList{"--help"} << false << 0 << usage << QString();
-    QTest::addRow("-h") << QStringList{"-h"} << false << 0 << usage << QString();
+    QTest::addRow("--help") << QStringList{"--help"} << false << 0 << help << QString();
+    QTest::addRow("-h") << QStringList{"-h"} << false << 0 << help << QString();
     QTest::addRow("--version") << QStringList{"--version"} << false << 0 << QStringLiteral("zepatone " ZEPA_VERSION "\n")
                                << QString();
-    QTest::addRow("--help wins over --version") << QStringList{"--version", "--help"} << false << 0 << usage << QString();
+    QTest::addRow("--help wins over --version") << QStringList{"--version", "--help"} << false << 0 << help << QString();
     QTest::addRow("an unknown option") << QStringList{"--bogus"} << false << 2 << QString()
-                                       << QStringLiteral("zepatone: Unknown option 'bogus'.\n") + usage;
-    QTest::addRow("an unknown option after a known one") << QStringList{"--help", "-x"} << false << 2 << QString() << usage;
-    QTest::addRow("a value given to --help") << QStringList{"--help=all"} << false << 2 << QString() << usage;
-    QTest::addRow("a folder given as an argument")
-        << QStringList{"English"} << false << 2 << QString()
-        << QStringLiteral("zepatone: unexpected argument 'English'\n") + usage;
+                                       << QStringLiteral("zepatone: Unknown option 'bogus'.\n");
+    QTest::addRow("an unknown option after a known one")
+        << QStringList{"--help", "-x"} << false << 2 << QString() << QStringLiteral("zepatone: Unknown option 'x'.\n");
+    QTest::addRow("a value given to --help") << QStringList{"--help=all"} << false << 2 << QString()
+                                             << QStringLiteral("zepatone: Unexpected value after '--help'.\n");
+    QTest::addRow("a folder given as an argument") << QStringList{"English"} << false << 2 << QString()
+                                                   << QStringLiteral("zepatone: unexpected argument 'English'\n");
 }
 
 void TestDesktop::commandLine()
@@ -325,10 +326,18 @@ void TestDesktop::commandLine()
         // Qt may add lines of its own about the X server; ours is there once.
         QCOMPARE(complained.count(QLatin1String("zepatone-voice make")), 1);
         QVERIFY2(complained.contains(error), qPrintable(complained));
+    } else if (exitCode == 0) {
+        QVERIFY2(printed.startsWith(output) && printed.endsWith(QLatin1Char('\n')), qPrintable(printed));
+        QVERIFY2(complained.isEmpty(), qPrintable(complained));
     } else {
-        QVERIFY2(printed.startsWith(output), qPrintable(printed));
-        QVERIFY2(output.isEmpty() || printed.endsWith(QLatin1Char('\n')), qPrintable(printed));
-        QVERIFY2(error.isEmpty() ? complained.isEmpty() : complained.endsWith(error), qPrintable(complained));
+        // A refusal: the reason, then one short usage line, and nothing on
+        // standard output.
+        QVERIFY2(printed.isEmpty(), qPrintable(printed));
+        QVERIFY2(complained.startsWith(error), qPrintable(complained));
+        const QString rest = complained.mid(error.size());
+        QVERIFY2(rest.startsWith(QLatin1String("Usage: zepatone [")) && rest.count(QLatin1Char('\n')) == 1
+                     && rest.endsWith(QLatin1Char('\n')),
+                 qPrintable(complained));
     }
 }
 
