@@ -16,6 +16,16 @@ cmake -S "$top" -B "$top/build-tests" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$top/build-tests" -j "$jobs"
 ctest --test-dir "$top/build-tests" --output-on-failure -j "$test_jobs"
 
+echo "== Debian package"
+rm -f "$top"/build-tests/zepatone_*.deb
+(cd "$top/build-tests" && cpack -G DEB)
+if command -v lintian >/dev/null; then
+    # Any error or warning fails; the informational notes do not.
+    lintian --fail-on error,warning "$top"/build-tests/zepatone_*.deb
+else
+    echo "lintian is not installed; the package is not checked"
+fi
+
 echo "== sanitizer build"
 sanitize="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
 cmake -S "$top" -B "$top/build-asan" -DCMAKE_BUILD_TYPE=Debug -DZEPA_BUILD_BENCH=OFF \

@@ -2,5 +2,7 @@
 
 #include <QLoggingCategory>
 
-// Start-up and the clock's offer on the session bus.
+// zepatone.app: start-up and the clock's offer on the session bus. Warnings
+// and the one-line notes about the bus reach standard error by default;
+// debug lines when QT_LOGGING_RULES turns them on.
 Q_DECLARE_LOGGING_CATEGORY(lcApp)

@@ -1,5 +1,6 @@
 #include "app/frmZEPA.h"
 
+#include "app/AppLog.h"
 #include "app/Icon.h"
 #include "clock/Clock.h"
 #include "clock/ClockFace.h"
@@ -14,6 +15,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDir>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -300,6 +302,7 @@ void frmZEPA::frmZEPA_Load()
                              QMessageBox::Ok);
         greeting.exec();
     }
+    qCDebug(lcApp) << "starting in" << QDir::currentPath();
     m_scheduler->intInterval = -1;
     m_face->ShowDateCaption();
     m_scheduler->intAlarmCount = 0;

@@ -1,4 +1,5 @@
 #include "app/ClockBus.h"
+#include "app/CommandLine.h"
 #include "app/SpeakOnce.h"
 #include "app/frmZEPA.h"
 #include "clock/Clock.h"
@@ -6,34 +7,25 @@
 #include "speech/SdlMediaDevice.h"
 
 #include <QApplication>
-#include <QCommandLineParser>
 #include <QDBusConnection>
 
 #include <cstdio>
 
-namespace {
-
-// Told apart before the application object is made: speaking once shows no
-// window, so it must not need a display.
-bool asksToSpeakOnce(int argc, char* argv[])
+int main(int argc, char* argv[])
 {
+    // Read before QApplication exists, which would need a display: the
+    // answers and --speak show no window.
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
-    QCommandLineParser parser;
-    const QCommandLineOption speak(QStringLiteral("speak"),
-                                   QStringLiteral("Asks the running clock to say the time; with none running, says it "
-                                                  "once from the working folder's settings and voices."));
-    parser.addOption(speak);
-    static_cast<void>(parser.parse(arguments));
-    return parser.isSet(speak);
-}
+    const CommandLine command = parseCommandLine(arguments);
+    if (!command.run) {
+        std::fputs(command.output.toLocal8Bit().constData(), stdout);
+        std::fputs(command.error.toLocal8Bit().constData(), stderr);
+        return command.exitCode;
+    }
 
-} // namespace
-
-int main(int argc, char* argv[])
-{
-    if (asksToSpeakOnce(argc, argv)) {
+    if (command.speak) {
         QCoreApplication app(argc, argv);
         SystemClock clock;
         SdlMediaDevice device;

@@ -1,6 +1,7 @@
 #include "clock/ClockFace.h"
 
 #include "clock/Clock.h"
+#include "clock/ClockLog.h"
 #include "clock/DateCaption.h"
 #include "clock/TimeText.h"
 
@@ -42,4 +43,5 @@ void ClockFace::Timer1_Tick()
 void ClockFace::ShowDateCaption()
 {
     m_window->setWindowTitle(dateCaption(m_clock.now().date(), QLocale::system()));
+    qCDebug(lcClock) << "date caption" << m_window->windowTitle();
 }

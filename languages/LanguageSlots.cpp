@@ -1,11 +1,16 @@
 #include "languages/LanguageSlots.h"
 
+#include "languages/LanguagesLog.h"
 #include "languages/frmLanSet.h"
 
 #include <QAction>
 #include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+
+#include <algorithm>
 
 namespace {
 
@@ -15,6 +20,44 @@ consteval int slotOfItem(std::string_view menuItem)
         if (slot.menuItem == menuItem)
             return slot.index;
     throw "no slot has this menu item";
+}
+
+// Whether the clock will find the folder: each part of the name as written
+// or, as the voice files are looked up, ignoring letter case.
+bool voiceFolderExists(const QString& folder)
+{
+    if (QFileInfo(folder).isDir())
+        return true;
+    const QString path = QDir::fromNativeSeparators(folder);
+    QDir dir(path.startsWith(QLatin1Char('/')) ? QStringLiteral("/") : QStringLiteral("."));
+    for (const QString& part : path.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        if (QFileInfo(dir.filePath(part)).isDir()) {
+            dir.setPath(dir.filePath(part));
+            continue;
+        }
+        const QStringList entries = dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+        const auto match = std::find_if(entries.begin(), entries.end(), [&part](const QString& entry) {
+            return entry.compare(part, Qt::CaseInsensitive) == 0;
+        });
+        if (match == entries.end())
+            return false;
+        dir.setPath(dir.filePath(*match));
+    }
+    return true;
+}
+
+// The folder name as one word of a shell command.
+QString shellWord(const QString& text)
+{
+    static const QString plain = QStringLiteral("+-./:=@_,");
+    const bool safe = !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) {
+        return (c.unicode() < 128 && c.isLetterOrNumber()) || plain.contains(c);
+    });
+    if (safe)
+        return text;
+    QString quoted = text;
+    quoted.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
+    return QLatin1Char('\'') + quoted + QLatin1Char('\'');
 }
 
 } // namespace
@@ -39,6 +82,21 @@ void LanguageSlots::selectSlot(int index)
         m_items[i]->setChecked(static_cast<int>(i) == index);
     strLangFolder = folderName(index);
     m_lblLanguage->setText(strLangFolder);
+    qCDebug(lcLanguages) << "selected slot" << index << "with voice folder" << strLangFolder;
+    warnIfVoiceFolderMissing(index);
+}
+
+void LanguageSlots::warnIfVoiceFolderMissing(int index)
+{
+    // An empty name is no folder a command could make; the label shows it.
+    if (strLangFolder.isEmpty() || m_reportedFolders.contains(strLangFolder) || voiceFolderExists(strLangFolder))
+        return;
+    m_reportedFolders.insert(strLangFolder);
+    const QString order = kSlots[static_cast<std::size_t>(index)].order == ReadingOrder::English ? QStringLiteral("english")
+                                                                                              : QStringLiteral("japanese");
+    qCWarning(lcLanguages).noquote() << QStringLiteral("the voice folder \"%1\" does not exist in %2, so the clock "
+                                                       "will be silent; make it with: zepatone-voice make --order %3 %4")
+                                            .arg(strLangFolder, QDir::currentPath(), order, shellWord(strLangFolder));
 }
 
 #define ZEPA_SELECT_HANDLER(item)                 \

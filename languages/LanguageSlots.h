@@ -4,6 +4,7 @@
 #include "languages/VoiceSelection.h"
 
 #include <QPointer>
+#include <QSet>
 #include <QString>
 
 #include <array>
@@ -86,8 +87,13 @@ public:
     QString strLangFolder;
 
 private:
+    // A selected folder that is not in the working folder is reported once
+    // on standard error, with the command that makes it.
+    void warnIfVoiceFolderMissing(int index);
+
     std::array<QAction*, kSlotCount> m_items;
     QLabel* m_lblLanguage;
     QWidget* m_mainWindow;
     QPointer<frmLanSet> m_dialog;
+    QSet<QString> m_reportedFolders;
 };

@@ -4,6 +4,7 @@
 #include "clock/ClockFace.h"
 #include "clock/TableText.h"
 #include "schedule/AlarmTime.h"
+#include "schedule/ScheduleLog.h"
 #include "speech/Announcer.h"
 
 #include <QAction>
@@ -120,12 +121,16 @@ void Scheduler::Timer2_Tick()
     if (m_controls.Timer2->isActive())
         startTimer2AtNextSecond();
 
-    if (IntervalRuleFires(m_clock.now().time(), intInterval))
+    if (IntervalRuleFires(m_clock.now().time(), intInterval)) {
+        qCDebug(lcSchedule) << "interval rule: announcing" << m_clock.now().time() << "every" << intInterval << "min";
         m_announcer.cmdNowTime_Click();
+    }
     if (MidnightRuleFires(m_clock.now().time()))
         m_face.ShowDateCaption();
-    if (AlarmRuleFires(m_clock.now().time(), m_controls.txtAlarmTime->text()))
+    if (AlarmRuleFires(m_clock.now().time(), m_controls.txtAlarmTime->text())) {
+        qCDebug(lcSchedule) << "alarm rule: the alarm rings at" << m_controls.txtAlarmTime->text();
         cmdAlarmTest_Click();
+    }
 }
 
 void Scheduler::startTimer2AtNextSecond()
@@ -201,6 +206,7 @@ void Scheduler::tmrAlarmInt_Tick()
     // time and fire once more at once for the period it missed.
     if (m_controls.tmrAlarmInt->isActive())
         m_controls.tmrAlarmInt->start();
+    qCDebug(lcSchedule) << "alarm repeat" << intAlarmCount + 1;
     m_announcer.cmdNowTime_Click();
     ++intAlarmCount;
     if (intAlarmCount > 20)

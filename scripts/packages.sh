@@ -2,8 +2,9 @@
 # shellcheck shell=bash
 
 ZEPA_BUILD_PACKAGES=(g++ cmake pkg-config qt6-base-dev libsdl2-dev libsndfile1-dev libsamplerate0-dev
-                     libespeak-ng-dev espeak-ng-data fonts-ipafont-mincho fonts-ipafont-gothic)
-ZEPA_TEST_PACKAGES=(clang libclang-rt-14-dev xvfb xauth xdotool dbus desktop-file-utils)
+                     libespeak-ng-dev espeak-ng-data fonts-ipafont-mincho fonts-ipafont-gothic
+                     librsvg2-bin)
+ZEPA_TEST_PACKAGES=(clang libclang-rt-14-dev xvfb xauth xdotool dbus lintian desktop-file-utils man-db)
 
 # Installs whichever of the given packages are missing: directly as root,
 # through sudo otherwise. Runs apt-get update once, and only when needed.

@@ -13,6 +13,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <memory>
 #include <cmath>
 #include <numeric>
 #include <vector>
@@ -67,6 +68,8 @@ class TestDesktop : public QObject {
 
 private slots:
     void timeButtonSpeaksAndFileMenuEnds();
+    void commandLine_data();
+    void commandLine();
 };
 
 void TestDesktop::timeButtonSpeaksAndFileMenuEnds()
@@ -177,6 +180,114 @@ void TestDesktop::timeButtonSpeaksAndFileMenuEnds()
     QVERIFY2(clock.waitForFinished(10000), "the clock did not end");
     QCOMPARE(clock.exitStatus(), QProcess::NormalExit);
     QCOMPARE(clock.exitCode(), 0);
+}
+
+void TestDesktop::commandLine_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("window");
+    QTest::addColumn<int>("exitCode"); // of a run that opens no window
+    QTest::addColumn<QString>("output"); // how standard output begins
+    QTest::addColumn<QString>("error");  // what standard error holds before a refusal's usage line
+
+    const QString help = QStringLiteral("Usage: zepatone [");
+    // The settings choose English, whose folder is missing: the one warning
+    // about it is all the window's run writes.
+    QTest::addRow("no arguments: the window, and the missing voice folder on standard error")
+        << QStringList{} << true << 0 << QString()
+        << QStringLiteral("make it with: zepatone-voice make --order english English\n");
+    QTest::addRow("--help") << QStringList{"--help"} << false << 0 << help << QString();
+    QTest::addRow("-h") << QStringList{"-h"} << false << 0 << help << QString();
+    QTest::addRow("--version") << QStringList{"--version"} << false << 0 << QStringLiteral("zepatone " ZEPA_VERSION "\n")
+                               << QString();
+    QTest::addRow("--help wins over --version") << QStringList{"--version", "--help"} << false << 0 << help << QString();
+    QTest::addRow("an unknown option") << QStringList{"--bogus"} << false << 2 << QString()
+                                       << QStringLiteral("zepatone: Unknown option 'bogus'.\n");
+    QTest::addRow("an unknown option after a known one")
+        << QStringList{"--help", "-x"} << false << 2 << QString() << QStringLiteral("zepatone: Unknown option 'x'.\n");
+    QTest::addRow("a value given to --help") << QStringList{"--help=all"} << false << 2 << QString()
+                                             << QStringLiteral("zepatone: Unexpected value after '--help'.\n");
+    QTest::addRow("a folder given as an argument") << QStringList{"English"} << false << 2 << QString()
+                                                   << QStringLiteral("zepatone: unexpected argument 'English'\n");
+}
+
+void TestDesktop::commandLine()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, window);
+    QFETCH(int, exitCode);
+    QFETCH(QString, output);
+    QFETCH(QString, error);
+
+    QTemporaryDir work;
+    QVERIFY(work.isValid());
+    QFile settings(work.filePath(QStringLiteral("zepa01.ini")));
+    QVERIFY(settings.open(QIODevice::WriteOnly));
+    settings.write("*TimeInterval\r\nNothing\r\n*EngloN\r\nEnglish\r\n*Language\r\nEnglish\r\n");
+    settings.close();
+
+    // A run that is to answer and end gets no display at all: were it to
+    // open a window it would fail to start the window system.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    std::unique_ptr<Xvfb> xvfb;
+    if (window) {
+        for (const char* tool : {"Xvfb", "xdotool"})
+            if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+                QSKIP(qPrintable(QStringLiteral("%1 is not installed").arg(QLatin1String(tool))));
+        xvfb = std::make_unique<Xvfb>();
+        QVERIFY2(!xvfb->display().isEmpty(), "Xvfb did not start");
+        env.insert(QStringLiteral("DISPLAY"), xvfb->display());
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    }
+
+    QProcess clock;
+    clock.setProcessEnvironment(env);
+    clock.setWorkingDirectory(work.path());
+    clock.start(QStringLiteral(ZEPA_CLOCK), arguments);
+    QVERIFY(clock.waitForStarted());
+
+    if (window) {
+        QProcess xdotool;
+        xdotool.setProcessEnvironment(env);
+        QString found;
+        for (int i = 0; i < 100 && found.isEmpty() && clock.state() == QProcess::Running; ++i) {
+            xdotool.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                      QStringLiteral("--pid"), QString::number(clock.processId())});
+            xdotool.waitForFinished(10000);
+            found = QString::fromLocal8Bit(xdotool.readAllStandardOutput()).trimmed();
+            if (found.isEmpty())
+                QThread::msleep(100);
+        }
+        QVERIFY2(!found.isEmpty(), "no window appeared");
+        clock.terminate();
+        QVERIFY(clock.waitForFinished(10000));
+    } else {
+        QVERIFY2(clock.waitForFinished(10000), "the clock did not end");
+        QCOMPARE(clock.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(clock.exitCode(), exitCode);
+    }
+    const QString printed = QString::fromLocal8Bit(clock.readAllStandardOutput());
+    const QString complained = QString::fromLocal8Bit(clock.readAllStandardError());
+    if (window) {
+        // Qt may add lines of its own about the X server; ours is there once.
+        QCOMPARE(complained.count(QLatin1String("zepatone-voice make")), 1);
+        QVERIFY2(complained.contains(error), qPrintable(complained));
+    } else if (exitCode == 0) {
+        QVERIFY2(printed.startsWith(output) && printed.endsWith(QLatin1Char('\n')), qPrintable(printed));
+        QVERIFY2(complained.isEmpty(), qPrintable(complained));
+    } else {
+        // A refusal: the reason, then one short usage line, and nothing on
+        // standard output.
+        QVERIFY2(printed.isEmpty(), qPrintable(printed));
+        QVERIFY2(complained.startsWith(error), qPrintable(complained));
+        const QString rest = complained.mid(error.size());
+        QVERIFY2(rest.startsWith(QLatin1String("Usage: zepatone [")) && rest.count(QLatin1Char('\n')) == 1
+                     && rest.endsWith(QLatin1Char('\n')),
+                 qPrintable(complained));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestDesktop)

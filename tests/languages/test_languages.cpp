@@ -3,6 +3,7 @@
 #include "languages/LanguageSlots.h"
 #include "languages/frmLanSet.h"
 #include "tests/support/MessageBoxAnswerer.h"
+#include "tests/support/WorkDir.h"
 
 #include <QAccessible>
 #include <QAction>
@@ -115,6 +116,8 @@ private slots:
     void handlersSelectTheirOwnSlot();
     void readingOrder_data();
     void readingOrder();
+    void missingVoiceFolderIsReportedOnce_data();
+    void missingVoiceFolderIsReportedOnce();
 
     void dialogScenarios_data();
     void dialogScenarios() { runScenario(); }
@@ -703,6 +706,101 @@ void TestLanguages::closeMenuOpensFromTheKeyboard()
     QVERIFY(QTest::qWaitForWindowActive(dialog));
     QTest::keyClick(dialog, Qt::Key_F10);
     QCOMPARE(dialog->menuBar()->activeAction(), dialog->mnuClose);
+}
+
+namespace {
+
+// The warnings of one category while it lives, then the previous handler back.
+class CapturedWarnings final {
+public:
+    explicit CapturedWarnings(const char* category)
+    {
+        s_category = category;
+        s_texts = &texts;
+        m_previous = qInstallMessageHandler(&CapturedWarnings::handle);
+    }
+    ~CapturedWarnings()
+    {
+        qInstallMessageHandler(m_previous);
+        s_texts = nullptr;
+    }
+    CapturedWarnings(const CapturedWarnings&) = delete;
+    CapturedWarnings& operator=(const CapturedWarnings&) = delete;
+
+    QStringList texts;
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& text)
+    {
+        if (s_texts && context.category && QLatin1String(context.category) == QLatin1String(s_category))
+            *s_texts << QStringLiteral("%1: %2").arg(type == QtWarningMsg ? QStringLiteral("warning") : QStringLiteral("other"), text);
+    }
+    static inline const char* s_category = nullptr;
+    static inline QStringList* s_texts = nullptr;
+    QtMessageHandler m_previous = nullptr;
+};
+
+} // namespace
+
+void TestLanguages::missingVoiceFolderIsReportedOnce_data()
+{
+    QTest::addColumn<QStringList>("folders");
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QStringList>("warnings"); // a text each warning holds, in order
+
+    const QString english = QStringLiteral("make --order english English");
+    const QString japanese = QStringLiteral("make --order japanese Japanese");
+    QTest::addRow("a missing folder is reported at its first selection only")
+        << QStringList{} << QStringList{"choose 2", "choose 2", "choose 2"}
+        << QStringList{QStringLiteral("\"English\" does not exist in")};
+    QTest::addRow("each missing folder once, however often they alternate")
+        << QStringList{} << QStringList{"choose 2", "choose 1", "choose 2", "choose 1"}
+        << QStringList{english, japanese};
+    QTest::addRow("Korean reads in the Japanese order")
+        << QStringList{} << QStringList{"choose 4"} << QStringList{QStringLiteral("make --order japanese Korean")};
+    QTest::addRow("a user slot of the English order") << QStringList{} << QStringList{"rename 19 Mine", "choose 19"}
+                                                      << QStringList{QStringLiteral("make --order english Mine")};
+    QTest::addRow("a folder that exists is not reported") << QStringList{"English"} << QStringList{"choose 2"}
+                                                          << QStringList{};
+    QTest::addRow("a folder found in another letter case is not reported")
+        << QStringList{"english"} << QStringList{"choose 2"} << QStringList{};
+    QTest::addRow("a folder inside a folder, found ignoring case")
+        << QStringList{"Voices/EN"} << QStringList{"rename 2 voices/en", "choose 2"} << QStringList{};
+    QTest::addRow("a file of that name is no folder") << QStringList{} << QStringList{"rename 2 zepa01.ini", "choose 2"}
+                                                     << QStringList{QStringLiteral("--order english zepa01.ini")};
+    QTest::addRow("a name with blanks is quoted for the shell")
+        << QStringList{} << QStringList{"rename 2 My voice", "choose 2"}
+        << QStringList{QStringLiteral("make --order english 'My voice'")};
+    QTest::addRow("renamed to a missing folder, reported at the next selection")
+        << QStringList{"English"} << QStringList{"choose 2", "rename 2 Gone", "choose 2"}
+        << QStringList{QStringLiteral("\"Gone\"")};
+    QTest::addRow("an empty name is no folder to make") << QStringList{} << QStringList{"rename 2 ", "choose 2"}
+                                                        << QStringList{};
+}
+
+void TestLanguages::missingVoiceFolderIsReportedOnce()
+{
+    QFETCH(QStringList, folders);
+    QFETCH(QStringList, steps);
+    QFETCH(QStringList, warnings);
+
+    WorkDir work;
+    work.writeFile(QStringLiteral("zepa01.ini"), {});
+    for (const QString& folder : folders)
+        work.makeFolder(folder);
+    Fixture f;
+    CapturedWarnings captured("zepatone.languages");
+    for (const QString& step : steps)
+        runStep(f, step);
+
+    QCOMPARE(captured.texts.size(), warnings.size());
+    for (int i = 0; i < warnings.size(); ++i) {
+        const QString& text = captured.texts[i];
+        QVERIFY2(text.contains(warnings[i]), qPrintable(text));
+        QVERIFY2(text.startsWith(QLatin1String("warning: ")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral(" does not exist in %1").arg(QDir::currentPath())), qPrintable(text));
+        QVERIFY2(text.contains(QLatin1String("; make it with: zepatone-voice make --order ")), qPrintable(text));
+    }
 }
 
 QTEST_MAIN(TestLanguages)

@@ -1,26 +1,29 @@
 #include "tests/support/Xvfb.h"
 
-#include <QCoreApplication>
-#include <QFile>
+#include <QDeadlineTimer>
 #include <QThread>
 
+// The server picks a free display itself and names it on the descriptor
+// given by -displayfd, here its standard output, once it accepts clients, so
+// no two servers on the machine can race for one number.
 Xvfb::Xvfb()
 {
-    for (int n = 90 + int(QCoreApplication::applicationPid() % 400); n < 1000; ++n) {
-        if (QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)))
-            continue;
-        m_server.start(QStringLiteral("Xvfb"), {QStringLiteral(":%1").arg(n), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
-                                                 QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("800x600x24")});
-        for (int i = 0; i < 100 && m_server.state() != QProcess::NotRunning; ++i) {
-            if (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n))) {
-                m_display = QStringLiteral(":%1").arg(n);
-                return;
-            }
-            QThread::msleep(50);
-        }
-        m_server.kill();
-        m_server.waitForFinished();
+    m_server.setStandardErrorFile(QProcess::nullDevice());
+    m_server.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
+                                             QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
+                                             QStringLiteral("800x600x24")});
+    if (!m_server.waitForStarted())
+        return;
+    QByteArray reply;
+    const QDeadlineTimer deadline(20000);
+    while (!reply.contains('\n') && m_server.state() == QProcess::Running && !deadline.hasExpired()) {
+        m_server.waitForReadyRead(100);
+        reply += m_server.readAllStandardOutput();
     }
+    bool isNumber = false;
+    const int display = reply.trimmed().toInt(&isNumber);
+    if (isNumber && reply.contains('\n'))
+        m_display = QStringLiteral(":%1").arg(display);
 }
 
 Xvfb::~Xvfb()

@@ -4,7 +4,7 @@
 #include <QString>
 #include <QStringList>
 
-// An X server of the test's own on a free display, ended with it.
+// An X server of the test's own on a display it chose itself, ended with it.
 class Xvfb final {
 public:
     Xvfb();

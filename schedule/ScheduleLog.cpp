@@ -1,0 +1,3 @@
+#include "schedule/ScheduleLog.h"
+
+Q_LOGGING_CATEGORY(lcSchedule, "zepatone.schedule", QtWarningMsg)

@@ -1,0 +1,190 @@
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+struct Run {
+    int exitCode = -1;
+    QString output;
+    QString error;
+};
+
+Run run(const QString& program, const QStringList& arguments, const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment())
+{
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.start(program, arguments);
+    Run result;
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
+        return result;
+    result.exitCode = process.exitCode();
+    result.output = QString::fromLocal8Bit(process.readAllStandardOutput());
+    result.error = QString::fromLocal8Bit(process.readAllStandardError());
+    return result;
+}
+
+const QStringList kPrograms{QStringLiteral("zepatone"), QStringLiteral("zepatone-start"), QStringLiteral("zepatone-voice")};
+const QList<int> kIconSizes{16, 32, 48, 64, 128, 256};
+
+} // namespace
+
+class TestInstall : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void programs_data();
+    void programs();
+    void icons_data();
+    void icons();
+    void scalableIcon();
+    void manualPages_data() { programs_data(); }
+    void manualPages();
+    void desktopEntry();
+    void packageDocuments();
+
+private:
+    [[nodiscard]] QString installed(const QString& path) const { return m_prefix.filePath(path); }
+
+    QTemporaryDir m_prefix;
+};
+
+void TestInstall::initTestCase()
+{
+    QVERIFY(m_prefix.isValid());
+    const Run install = run(QStringLiteral(ZEPA_CMAKE), {QStringLiteral("--install"), QStringLiteral(ZEPA_BUILD_DIR),
+                                                         QStringLiteral("--prefix"), m_prefix.path()});
+    QVERIFY2(install.exitCode == 0, qPrintable(install.error));
+}
+
+void TestInstall::programs_data()
+{
+    QTest::addColumn<QString>("name");
+    for (const QString& name : kPrograms)
+        QTest::addRow("%s", qPrintable(name)) << name;
+}
+
+void TestInstall::programs()
+{
+    QFETCH(QString, name);
+    const QFileInfo program(installed(QStringLiteral("bin/") + name));
+    QVERIFY2(program.isFile(), qPrintable(program.filePath()));
+    QVERIFY(program.isExecutable());
+}
+
+void TestInstall::icons_data()
+{
+    QTest::addColumn<int>("size");
+    for (int size : kIconSizes)
+        QTest::addRow("%dx%d", size, size) << size;
+}
+
+// Each image lies in the folder of its own size, as a theme finds it, and
+// shows something: a transparent corner and an opaque middle.
+void TestInstall::icons()
+{
+    QFETCH(int, size);
+    const QString path = installed(QStringLiteral("share/icons/hicolor/%1x%1/apps/zepatone.png").arg(size));
+    const QImage image(path);
+    QVERIFY2(!image.isNull(), qPrintable(path));
+    QCOMPARE(image.size(), QSize(size, size));
+    QCOMPARE(qAlpha(image.pixel(0, size - 1)), 0);
+    QCOMPARE(qAlpha(image.pixel(size * 14 / 32, size / 2)), 255);
+}
+
+void TestInstall::scalableIcon()
+{
+    QFile drawing(installed(QStringLiteral("share/icons/hicolor/scalable/apps/zepatone.svg")));
+    QVERIFY2(drawing.open(QIODevice::ReadOnly), qPrintable(drawing.fileName()));
+    const QByteArray text = drawing.readAll();
+    QVERIFY(text.contains("<svg") && text.contains("viewBox=\"0 0 32 32\""));
+}
+
+// Compressed as Debian wants (no file name or time in the gzip header), and
+// read by man without a warning from the formatter.
+void TestInstall::manualPages()
+{
+    QFETCH(QString, name);
+    const QString path = installed(QStringLiteral("share/man/man1/%1.1.gz").arg(name));
+    QFile page(path);
+    QVERIFY2(page.open(QIODevice::ReadOnly), qPrintable(path));
+    const QByteArray header = page.read(10);
+    QCOMPARE(header.size(), 10);
+    QCOMPARE(header.left(2), QByteArray("\x1f\x8b"));
+    QCOMPARE(header[3] & 0x08, 0);                   // no file name
+    QCOMPARE(header.mid(4, 4), QByteArray(4, '\0')); // no time stamp
+
+    if (QStandardPaths::findExecutable(QStringLiteral("man")).isEmpty())
+        QSKIP("man is not installed");
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    // C.UTF-8 is there on every system; a pinned locale that is not would
+    // make man complain.
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    env.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
+    env.insert(QStringLiteral("MANWIDTH"), QStringLiteral("80"));
+    env.insert(QStringLiteral("MAN_KEEP_FORMATTING"), QString());
+    env.remove(QStringLiteral("MANPAGER"));
+    env.insert(QStringLiteral("PAGER"), QStringLiteral("cat"));
+    const Run man = run(QStringLiteral("man"), {QStringLiteral("--warnings"), QStringLiteral("-l"), path}, env);
+    QCOMPARE(man.exitCode, 0);
+    QVERIFY2(man.error.isEmpty(), qPrintable(man.error));
+    const QString title = name.toUpper();
+    QVERIFY2(man.output.startsWith(QStringLiteral("%1(1)").arg(title)), qPrintable(man.output.left(200)));
+    QVERIFY2(man.output.contains(QRegularExpression(QStringLiteral("NAME\\n\\s+%1\\s+-\\s+\\S").arg(QRegularExpression::escape(name)))),
+             qPrintable(man.output.left(400)));
+    for (const char* section : {"SYNOPSIS", "DESCRIPTION", "OPTIONS", "SEE ALSO"})
+        QVERIFY2(man.output.contains(QStringLiteral("\n%1\n").arg(QLatin1String(section))), section);
+    QVERIFY(man.output.contains(QLatin1String("--help")) && man.output.contains(QLatin1String("--version")));
+}
+
+// The entry passes the validator and names what was installed with it.
+void TestInstall::desktopEntry()
+{
+    const QString path = installed(QStringLiteral("share/applications/zepatone.desktop"));
+    QFile entry(path);
+    QVERIFY2(entry.open(QIODevice::ReadOnly | QIODevice::Text), qPrintable(path));
+    const QString text = QString::fromUtf8(entry.readAll());
+
+    const QRegularExpressionMatch icon = QRegularExpression(QStringLiteral("^Icon=(.*)$"), QRegularExpression::MultilineOption).match(text);
+    QVERIFY(icon.hasMatch());
+    for (int size : kIconSizes)
+        QVERIFY(QFileInfo::exists(installed(QStringLiteral("share/icons/hicolor/%1x%1/apps/%2.png").arg(size).arg(icon.captured(1)))));
+    QVERIFY(QFileInfo::exists(installed(QStringLiteral("share/icons/hicolor/scalable/apps/%1.svg").arg(icon.captured(1)))));
+
+    const QRegularExpressionMatch exec = QRegularExpression(QStringLiteral("^Exec=(\\S+)"), QRegularExpression::MultilineOption).match(text);
+    QVERIFY(exec.hasMatch());
+    QVERIFY2(QFileInfo(installed(QStringLiteral("bin/") + exec.captured(1))).isExecutable(), qPrintable(exec.captured(1)));
+
+    if (QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate")).isEmpty())
+        QSKIP("desktop-file-validate is not installed");
+    const Run validate = run(QStringLiteral("desktop-file-validate"), {path});
+    QCOMPARE(validate.exitCode, 0);
+    QVERIFY2(validate.output.isEmpty() && validate.error.isEmpty(), qPrintable(validate.output + validate.error));
+}
+
+// The copyright file in Debian's machine-readable form, and the changelog
+// compressed as Debian wants.
+void TestInstall::packageDocuments()
+{
+    QFile copyright(installed(QStringLiteral("share/doc/zepatone/copyright")));
+    QVERIFY2(copyright.open(QIODevice::ReadOnly), qPrintable(copyright.fileName()));
+    const QByteArray text = copyright.readAll();
+    QVERIFY(text.startsWith("Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"));
+    QVERIFY(QRegularExpression(QStringLiteral("\nUpstream-Contact: [^<\n]+ <[^@>\\s]+@[^>\\s]+>\n")).match(QString::fromUtf8(text)).hasMatch());
+    QVERIFY(text.contains("\nFiles: *\n") && text.contains("\nLicense: "));
+
+    QFile changelog(installed(QStringLiteral("share/doc/zepatone/changelog.Debian.gz")));
+    QVERIFY2(changelog.open(QIODevice::ReadOnly), qPrintable(changelog.fileName()));
+    const QByteArray header = changelog.read(10);
+    QCOMPARE(header.left(2), QByteArray("\x1f\x8b"));
+    QCOMPARE(header.mid(4, 4), QByteArray(4, '\0'));
+}
+
+QTEST_GUILESS_MAIN(TestInstall)
+#include "test_install.moc"
