@@ -47,6 +47,15 @@ std::optional<int> slotOfKey(const QString& key)
     return std::nullopt;
 }
 
+QByteArrayView withinReadLimit(QByteArrayView fileBytes)
+{
+    if (fileBytes.size() <= kReadLimitBytes)
+        return fileBytes;
+    const QByteArrayView head = fileBytes.first(kReadLimitBytes);
+    const qsizetype lastEnd = std::max(head.lastIndexOf('\n'), head.lastIndexOf('\r'));
+    return head.first(lastEnd + 1);
+}
+
 QList<SettingPair> splitSettings(QStringView text)
 {
     const QList<QStringView> lines = splitLines(text);
