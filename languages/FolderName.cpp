@@ -2,59 +2,98 @@
 
 #include <QList>
 #include <QStringDecoder>
+#include <QStringEncoder>
 
+#include <cerrno>
 #include <climits>
+
+#include <iconv.h>
+
+namespace {
+
+constexpr auto kKeepBom = QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom;
+
+[[nodiscard]] bool isStandIn(QStringView text, qsizetype i)
+{
+    // A low surrogate after a high one is half of a character.
+    return isKeptByte(text[i]) && !(i > 0 && text[i - 1].isHighSurrogate());
+}
+
+// The C library's converter tells where the first byte that is no character
+// lies, so a text with such bytes is read in one pass, however long.
+[[nodiscard]] std::optional<QString> decodeByteByByte(QByteArrayView bytes, const char* encoding)
+{
+    const iconv_t converter = iconv_open("UTF-8", encoding);
+    if (converter == iconv_t(-1))
+        return std::nullopt;
+    QString text;
+    QByteArray run; // UTF-8 of the characters since the last kept byte
+    char* in = const_cast<char*>(bytes.data());
+    std::size_t inLeft = std::size_t(bytes.size());
+    char buffer[4096];
+    while (inLeft > 0) {
+        char* out = buffer;
+        std::size_t outLeft = sizeof buffer;
+        const std::size_t converted = iconv(converter, &in, &inLeft, &out, &outLeft);
+        run.append(buffer, out - buffer);
+        if (converted != std::size_t(-1) || errno == E2BIG)
+            continue;
+        // EILSEQ, or EINVAL for a character cut off by the end.
+        text += QString::fromUtf8(run);
+        run.clear();
+        text += keptByte(*in);
+        ++in;
+        --inLeft;
+        iconv(converter, nullptr, nullptr, nullptr, nullptr);
+    }
+    iconv_close(converter);
+    return text + QString::fromUtf8(run);
+}
+
+} // namespace
+
+QString decodeKeepingBytes(QByteArrayView bytes, const char* encoding)
+{
+    QStringDecoder whole(encoding, kKeepBom);
+    const QString text = whole.decode(bytes);
+    if (!whole.hasError())
+        return text;
+    return decodeByteByByte(bytes, encoding).value_or(text);
+}
+
+std::optional<QByteArray> encodeKeepingBytes(QStringView text, const char* encoding)
+{
+    QByteArray bytes;
+    qsizetype runStart = 0;
+    const auto encodeRun = [&](qsizetype end) {
+        if (end == runStart)
+            return true;
+        QStringEncoder encoder(encoding);
+        bytes += encoder.encode(text.sliced(runStart, end - runStart));
+        return !encoder.hasError();
+    };
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (!isStandIn(text, i))
+            continue;
+        if (!encodeRun(i))
+            return std::nullopt;
+        bytes += byteKeptIn(text[i]);
+        runStart = i + 1;
+    }
+    if (!encodeRun(text.size()))
+        return std::nullopt;
+    return bytes;
+}
 
 QByteArray folderNameBytes(const QString& name)
 {
-    QByteArray bytes;
-    bytes.reserve(name.size());
-    qsizetype runStart = 0;
-    const auto flushRun = [&](qsizetype end) {
-        if (end > runStart)
-            bytes += QStringView(name).sliced(runStart, end - runStart).toUtf8();
-    };
-    for (qsizetype i = 0; i < name.size(); ++i) {
-        // A low surrogate after a high one is half of a character.
-        if (!isKeptByte(name[i]) || (i > 0 && name[i - 1].isHighSurrogate()))
-            continue;
-        flushRun(i);
-        bytes += byteKeptIn(name[i]);
-        runStart = i + 1;
-    }
-    flushRun(name.size());
-    return bytes;
+    // Only a lone high surrogate, which nothing reads or types, has no code.
+    return encodeKeepingBytes(name, "UTF-8").value_or(name.toUtf8());
 }
 
 QString folderNameFromBytes(QByteArrayView bytes)
 {
-    QStringDecoder whole(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = whole.decode(bytes);
-    if (!whole.hasError())
-        return text;
-
-    // Character by character: the shortest run of bytes from here that is one
-    // whole character, or else the byte kept as it is.
-    QStringDecoder one(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
-    text.clear();
-    qsizetype i = 0;
-    while (i < bytes.size()) {
-        qsizetype taken = 0;
-        for (qsizetype length = 1; length <= 4 && i + length <= bytes.size() && taken == 0; ++length) {
-            one.resetState();
-            const QString character = one.decode(bytes.sliced(i, length));
-            if (!one.hasError()) {
-                text += character;
-                taken = length;
-            }
-        }
-        if (taken == 0) {
-            text += keptByte(bytes[i]);
-            taken = 1;
-        }
-        i += taken;
-    }
-    return text;
+    return decodeKeepingBytes(bytes, "UTF-8");
 }
 
 bool isPossibleFolderName(const QString& name)

@@ -4,6 +4,9 @@
 #include <QByteArrayView>
 #include <QChar>
 #include <QString>
+#include <QStringView>
+
+#include <optional>
 
 // A folder name is text, but the folder is found by bytes. A byte that is no
 // character where the name was read (a name made under another character
@@ -23,6 +26,13 @@
 {
     return static_cast<char>(c.unicode() - 0xDC00);
 }
+
+// Bytes in the named character set as text, each byte that is no character
+// there kept. A byte order mark is kept as the character it is.
+[[nodiscard]] QString decodeKeepingBytes(QByteArrayView bytes, const char* encoding);
+// The text in the named character set, each kept byte given back as it was;
+// no result when another character has no code there.
+[[nodiscard]] std::optional<QByteArray> encodeKeepingBytes(QStringView text, const char* encoding);
 
 // The bytes the file system knows the name by: UTF-8, with each kept byte
 // given back as it was.

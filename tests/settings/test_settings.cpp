@@ -1,5 +1,6 @@
 #include "app/frmZEPA.h"
 #include "clock/TableText.h"
+#include "languages/FolderName.h"
 #include "languages/LanguageSlots.h"
 #include "languages/frmLanSet.h"
 #include "schedule/AlarmTime.h"
@@ -314,6 +315,7 @@ private slots:
     void writesTheExampleByteForByte();
     void roundTrip_data();
     void roundTrip();
+    void foreignFolderNameKeptUnlessEdited();
     void failedSaveKeepsTheOldFile_data();
     void failedSaveKeepsTheOldFile();
     void saveWhereNoNewFileCanBeMade_data();
@@ -378,6 +380,25 @@ void TestSettings::codePage_data()
         << QByteArray("ISO-8859-1") << QStringLiteral(u"Grüße 日本") << QByteArray();
     QTest::addRow("an EUC-JP locale writes EUC-JP") << QByteArray("EUC-JP") << QStringLiteral(u"日本")
                                                     << QByteArray("\xc6\xfc\xcb\xdc");
+
+    // A name made under another character set keeps its bytes.
+    const auto kept = [](const char* bytes) {
+        QString text;
+        for (const char* b = bytes; *b; ++b)
+            text += keptByte(*b);
+        return text;
+    };
+    QTest::addRow("Latin-1 bytes in a UTF-8 locale are kept") << QByteArray("UTF-8")
+        << QStringLiteral("Fran") + kept("\xe7") + QStringLiteral("ais") << QByteArray("Fran\xe7" "ais");
+    QTest::addRow("a cut-off UTF-8 character is kept") << QByteArray("UTF-8")
+        << QStringLiteral(u"日") + kept("\xe6\x9c") << QByteArray("\xe6\x97\xa5\xe6\x9c");
+    QTest::addRow("an encoded surrogate is kept") << QByteArray("UTF-8") << kept("\xed\xb3\xbf")
+                                                  << QByteArray("\xed\xb3\xbf");
+    QTest::addRow("bytes that are no EUC-JP are kept") << QByteArray("EUC-JP")
+        << QStringLiteral(u"日") + kept("\xff") + QStringLiteral(u"本") + kept("\xc6")
+        << QByteArray("\xc6\xfc\xff\xcb\xdc\xc6");
+    QTest::addRow("a byte order mark inside the text is kept") << QByteArray("UTF-8")
+        << QStringLiteral(u"a\uFEFFb") << QByteArray("a\xef\xbb\xbf" "b");
 }
 
 void TestSettings::codePage()
@@ -470,9 +491,9 @@ void TestSettings::startUpState_data()
     QTest::addRow("folder names in other scripts")
         << QStringLiteral(u"*Us11oN\r\nStimme Ü 日本 😀\r\n").toUtf8() << kPlainInterval
         << QStringLiteral(u"19 [Stimme Ü 日本 😀]") << kPlainLanguage << kPlainAlarm;
-    QTest::addRow("bytes that are no UTF-8 read as replacement characters")
-        << QByteArray("*EngloN\r\nab\xff\r\n") << kPlainInterval << QStringLiteral(u"2 [ab\uFFFD]")
-        << kPlainLanguage << kPlainAlarm;
+    QTest::addRow("bytes that are no UTF-8 are kept in the name")
+        << QByteArray("*EngloN\r\nab\xff\r\n") << kPlainInterval
+        << QStringLiteral("2 [ab") + keptByte('\xff') + QStringLiteral("]") << kPlainLanguage << kPlainAlarm;
     QTest::addRow("all 29 slot keys")
         << [] {
                QByteArray file;
@@ -684,6 +705,12 @@ void TestSettings::roundTrip_data()
     scripts.selected = 13;
     QTest::addRow("names with letters beyond ASCII") << scripts;
 
+    Choices foreign;
+    foreign.folders = {{2, QStringLiteral("Fran") + keptByte('\xe7') + QStringLiteral("ais")},
+                       {9, QString(keptByte('\xff')) + keptByte('\xfe') + QStringLiteral(u"日")}};
+    foreign.selected = 9;
+    QTest::addRow("names with bytes that are no UTF-8") << foreign;
+
     Choices keyLike;
     keyLike.folders = {{2, QStringLiteral("*EngloN")}, {3, QStringLiteral("*Language")}};
     keyLike.selected = 3;
@@ -744,6 +771,30 @@ void TestSettings::roundTrip()
     QVERIFY(second.w().settings().mnuSaveSet_Click());
     QCOMPARE(dir.readFile(kFile), written);
     QCOMPARE(folderEntries(), QStringList{kFile});
+    QVERIFY(answerer.seen.isEmpty());
+}
+
+void TestSettings::foreignFolderNameKeptUnlessEdited()
+{
+    WorkDir dir;
+    const QByteArray example = fixture(QStringLiteral("example.ini"));
+    QVERIFY(example.contains("\r\nMyVoice\r\n"));
+    const QByteArray foreign = QByteArray(example).replace("MyVoice", "M\xfdVo\xeds\xe9").replace("English\r\n*Us01", "Engl\xe9sh\r\n*Us01");
+    dir.writeFile(kFile, foreign);
+    MessageBoxAnswerer answerer;
+
+    Program program;
+    program.start();
+    QVERIFY(program.w().settings().mnuSaveSet_Click());
+    QCOMPARE(dir.readFile(kFile), foreign);
+
+    // The row the user writes anew is saved as typed; the other keeps its bytes.
+    program.w().mnuLangSet->trigger();
+    frmLanSet& rows = program.w().languages().dialog();
+    rows.txtLanFolder[9]->setText(QStringLiteral("MyVoice"));
+    rows.cmdOK->click();
+    QVERIFY(program.w().settings().mnuSaveSet_Click());
+    QCOMPARE(dir.readFile(kFile), QByteArray(example).replace("English\r\n*Us01", "Engl\xe9sh\r\n*Us01"));
     QVERIFY(answerer.seen.isEmpty());
 }
 
