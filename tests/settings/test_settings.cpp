@@ -38,6 +38,9 @@
 namespace {
 
 const QString kFile = QStringLiteral("zepa01.ini");
+// What stderr is told when the file is no plain file, and when a save fails.
+const QRegularExpression kNotPlainWarning(QStringLiteral("^zepa01.ini is not a plain file"));
+const QRegularExpression kNotSavedWarning(QStringLiteral("^The settings could not be saved to zepa01.ini - .+"));
 
 int intervalIndex(std::string_view menuItem)
 {
@@ -601,11 +604,10 @@ void TestSettings::startsPlainWithoutAReadableFile_data()
 {
     QTest::addColumn<QString>("what");
     QTest::addColumn<QString>("warning"); // what stderr is told; empty: nothing
-    const QString notPlain = QStringLiteral("^zepa01.ini is not a plain file");
     QTest::addRow("no file") << "none" << "";
-    QTest::addRow("a folder named zepa01.ini") << "folder" << notPlain;
-    QTest::addRow("a named pipe named zepa01.ini") << "pipe" << notPlain;
-    QTest::addRow("a link to nowhere") << "dangling link" << notPlain;
+    QTest::addRow("a folder named zepa01.ini") << "folder" << kNotPlainWarning.pattern();
+    QTest::addRow("a named pipe named zepa01.ini") << "pipe" << kNotPlainWarning.pattern();
+    QTest::addRow("a link to nowhere") << "dangling link" << kNotPlainWarning.pattern();
     QTest::addRow("a file without read permission") << "unreadable" << "^zepa01.ini cannot be read: .*[Pp]ermission";
 }
 
@@ -820,7 +822,7 @@ void TestSettings::failedSaveKeepsTheOldFile()
     MessageBoxAnswerer answerer;
     Program program;
     if (what == QLatin1String("folder"))
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^zepa01.ini is not a plain file")));
+        QTest::ignoreMessage(QtWarningMsg, kNotPlainWarning);
     program.start();
     Choices change;
     change.interval = intervalIndex("mnu30Min");
@@ -844,7 +846,7 @@ void TestSettings::failedSaveKeepsTheOldFile()
         QVERIFY(limit->active());
     }
 
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^The settings could not be saved to zepa01.ini - .+")));
+    QTest::ignoreMessage(QtWarningMsg, kNotSavedWarning);
     const bool saved = program.w().settings().mnuSaveSet_Click();
     limit.reset();
     unprivileged.reset();
@@ -913,14 +915,8 @@ void TestSettings::saveWhereNoNewFileCanBeMade()
     }
     QCOMPARE(expected.size() > old.size(), what != QLatin1String("shorter"));
 
-    std::unique_ptr<FolderMode> outer;
-    std::unique_ptr<FolderMode> inner;
-    if (!locked.isEmpty())
-        inner = std::make_unique<FolderMode>(dir.filePath(locked), 0555);
-    else
-        outer = std::make_unique<FolderMode>(dir.path(), 0555);
-    if (!locked.isEmpty())
-        outer = std::make_unique<FolderMode>(dir.path(), 0755);
+    auto outer = std::make_unique<FolderMode>(dir.path(), locked.isEmpty() ? 0555 : 0755);
+    auto inner = locked.isEmpty() ? nullptr : std::make_unique<FolderMode>(dir.filePath(locked), 0555);
     auto unprivileged = std::make_unique<WithoutRootRights>();
     if (QFile probe(dir.filePath(target + QStringLiteral(".probe"))); probe.open(QIODevice::WriteOnly)) {
         probe.remove();
@@ -930,7 +926,7 @@ void TestSettings::saveWhereNoNewFileCanBeMade()
     if (!saved) {
         limit = std::make_unique<FileSizeLimit>(rlim_t(old.size() + 16));
         QVERIFY(limit->active());
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^The settings could not be saved to zepa01.ini - .+")));
+        QTest::ignoreMessage(QtWarningMsg, kNotSavedWarning);
     }
 
     const bool done = program.w().settings().mnuSaveSet_Click();
