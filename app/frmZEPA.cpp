@@ -320,9 +320,9 @@ void frmZEPA::frmZEPA_Load()
 void frmZEPA::mnuInfo_Click()
 {
     QMessageBox info(QMessageBox::Information, kTitle,
-                     QStringLiteral("Zepatone, a clock that tells the time aloud\n"
-                                    "(voices: one folder of recordings per language, beside zepa01.ini)\n"
-                                    "(File > Language Set names the folders; Setting chooses when it speaks)"),
+                     QStringLiteral("Zepatone, made by the " ZEPA_MAKERS "\n"
+                                    "(write to them at " ZEPA_CONTACT ")\n"
+                                    "(a clock that tells the time aloud from one folder of recordings per language)"),
                      QMessageBox::Ok, this);
     info.exec();
 }

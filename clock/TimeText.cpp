@@ -25,24 +25,27 @@ QString GetTimeText(int hour, const QString& systemTimeText)
 
 namespace {
 
-QString localeTimeFormat()
+// A 24-hour format whose text ends in the seconds: h or hh, then :mm:ss.
+QString timeFormatOf(const QLocale& locale)
 {
-    // A 24-hour format whose text ends in the seconds: h or hh, then :mm:ss.
-    static const QString format = [] {
-        static const QRegularExpression usable(QStringLiteral("^[^aApP]*H{1,2}:mm:ss$"));
-        const QString candidate = QLocale::system().timeFormat(QLocale::LongFormat);
-        if (usable.match(candidate).hasMatch())
-            return candidate;
-        return QStringLiteral("H:mm:ss");
-    }();
-    return format;
+    static const QRegularExpression usable(QStringLiteral("^[^aApP]*H{1,2}:mm:ss$"));
+    const QString candidate = locale.timeFormat(QLocale::LongFormat);
+    if (usable.match(candidate).hasMatch())
+        return candidate;
+    return QStringLiteral("H:mm:ss");
 }
 
 } // namespace
 
+QString systemTimeText(const QTime& time, const QLocale& locale)
+{
+    return QLocale::c().toString(time, timeFormatOf(locale));
+}
+
 QString systemTimeText(const QTime& time)
 {
-    return QLocale::system().toString(time, localeTimeFormat());
+    static const QString format = timeFormatOf(QLocale::system());
+    return QLocale::c().toString(time, format);
 }
 
 QString GetTimeText(const QDateTime& now)

@@ -1,6 +1,7 @@
 #pragma once
 
 class QDateTime;
+class QLocale;
 class QString;
 class QTime;
 
@@ -12,7 +13,10 @@ class QTime;
 [[nodiscard]] QString GetTimeText(int hour, const QString& systemTimeText);
 
 // The system time text of a moment: the locale's own time format when that
-// ends in a 24-hour H:mm:ss, otherwise the plain 24-hour H:mm:ss form.
+// ends in a 24-hour H:mm:ss, otherwise the plain 24-hour H:mm:ss form. The
+// digits are always ASCII, whatever digits the locale writes: the clip
+// names are built from them, and the face shows the same.
+[[nodiscard]] QString systemTimeText(const QTime& time, const QLocale& locale);
 [[nodiscard]] QString systemTimeText(const QTime& time);
 
 [[nodiscard]] QString GetTimeText(const QDateTime& now);

@@ -3,7 +3,7 @@ include(GNUInstallDirs)
 
 # Who answers for the package: its Maintainer field, the copyright file's
 # contact and the changelog's signature all take it from here.
-set(ZEPA_MAINTAINER "Zepatone developers <zepatone@users.noreply.example>"
+set(ZEPA_MAINTAINER "${ZEPA_MAKERS} <${ZEPA_CONTACT}>"
     CACHE STRING "Maintainer of the Debian package, as \"Name <address>\"")
 set(ZEPA_DEBIAN_RELEASE 1 CACHE STRING "Debian revision of the package")
 

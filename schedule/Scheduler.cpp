@@ -8,6 +8,7 @@
 #include "speech/Announcer.h"
 
 #include <QAction>
+#include <QDateTime>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -36,6 +37,13 @@ bool AlarmRuleFires(const QTime& now, const QString& alarmText)
 {
     const std::optional<QTime> alarm = parseAlarmTime(alarmText);
     return alarm && alarm->hour() == now.hour() && alarm->minute() == now.minute() && now.second() <= 20;
+}
+
+qint64 minuteOf(const QDateTime& moment)
+{
+    constexpr qint64 msPerMinute = 60 * 1000;
+    const qint64 ms = moment.toMSecsSinceEpoch();
+    return ms >= 0 ? ms / msPerMinute : (ms - (msPerMinute - 1)) / msPerMinute;
 }
 
 namespace {
@@ -121,13 +129,16 @@ void Scheduler::Timer2_Tick()
     if (m_controls.Timer2->isActive())
         startTimer2AtNextSecond();
 
-    if (IntervalRuleFires(m_clock.now().time(), intInterval)) {
-        qCDebug(lcSchedule) << "interval rule: announcing" << m_clock.now().time() << "every" << intInterval << "min";
+    const QDateTime intervalNow = m_clock.now();
+    if (IntervalRuleFires(intervalNow.time(), intInterval) && m_announcedMinute != minuteOf(intervalNow)) {
+        m_announcedMinute = minuteOf(intervalNow);
+        qCDebug(lcSchedule) << "interval rule: announcing" << intervalNow.time() << "every" << intInterval << "min";
         m_announcer.cmdNowTime_Click();
     }
     if (MidnightRuleFires(m_clock.now().time()))
         m_face.ShowDateCaption();
-    if (AlarmRuleFires(m_clock.now().time(), m_controls.txtAlarmTime->text())) {
+    const QDateTime alarmNow = m_clock.now();
+    if (AlarmRuleFires(alarmNow.time(), m_controls.txtAlarmTime->text()) && m_stoppedMinute != minuteOf(alarmNow)) {
         qCDebug(lcSchedule) << "alarm rule: the alarm rings at" << m_controls.txtAlarmTime->text();
         cmdAlarmTest_Click();
     }
@@ -218,4 +229,5 @@ void Scheduler::cmdAlarmStop_Click()
     m_controls.tmrAlarmInt->stop();
     m_controls.cmdAlarmStop->hide();
     intAlarmCount = 0;
+    m_stoppedMinute = minuteOf(m_clock.now());
 }

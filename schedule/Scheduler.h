@@ -7,11 +7,13 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 class Announcer;
 class Clock;
 class ClockFace;
 class QAction;
+class QDateTime;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -43,6 +45,10 @@ struct ScheduleControls {
 // The alarm rule takes hour and minute from the text as parseAlarmTime reads
 // it; a text that is no time of day never rings.
 [[nodiscard]] bool AlarmRuleFires(const QTime& now, const QString& alarmText);
+// The minute of the clock that a moment falls in, counted on the time line
+// rather than the dial, so that the hour repeated when the clocks go back
+// is a different minute from the first.
+[[nodiscard]] qint64 minuteOf(const QDateTime& moment);
 
 // The announce interval, the scheduler tick and the daily alarm.
 class Scheduler final {
@@ -97,4 +103,10 @@ private:
     // The text of txtAlarmTime when the frame was last opened: the alarm time
     // in effect, put back when O.K. is pressed on a text that is no time.
     QString m_alarmTextBeforeEdit;
+    // Each announced minute is spoken once: a short announcement ends within
+    // the minute's first two seconds, and the tick after it says nothing.
+    std::optional<qint64> m_announcedMinute;
+    // Stop holds for the rest of the minute it was pressed in; the alarm
+    // rule starts the alarm again only in another minute.
+    std::optional<qint64> m_stoppedMinute;
 };

@@ -1,11 +1,13 @@
 #include "settings/SettingsFile.h"
 
 #include "clock/TableText.h"
+#include "languages/FolderName.h"
 #include "languages/LanguageSlots.h"
 #include "languages/frmLanSet.h"
 #include "schedule/AlarmTime.h"
 #include "schedule/IntervalTable.h"
 #include "schedule/Scheduler.h"
+#include "settings/SettingsLog.h"
 #include "settings/SettingsText.h"
 #include "settings/SystemCodePage.h"
 
@@ -18,6 +20,7 @@
 #include <QMessageBox>
 #include <QSaveFile>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -40,10 +43,87 @@ consteval std::size_t intervalIndex(std::string_view menuItem)
 
 constexpr std::size_t kNothingItem = intervalIndex("mnuNothing");
 
+[[nodiscard]] QString errnoText(int code)
+{
+    return QString::fromLocal8Bit(std::strerror(code));
+}
+
+// The folder a new file beside zepa01.ini would be made in refuses it, while
+// the file itself (the target, when it is a link) may be written.
+[[nodiscard]] bool noNewFileBesideWritableFile()
+{
+    const QFileInfo target(QFileInfo(kFileName).canonicalFilePath());
+    if (target.filePath().isEmpty() || !target.isFile())
+        return false;
+    const QByteArray folder = QFile::encodeName(target.absolutePath());
+    const QByteArray path = QFile::encodeName(target.absoluteFilePath());
+    return ::faccessat(AT_FDCWD, folder.constData(), W_OK, AT_EACCESS) != 0
+        && ::faccessat(AT_FDCWD, path.constData(), W_OK, AT_EACCESS) == 0;
+}
+
+[[nodiscard]] bool writeAllAt(int fd, QByteArrayView bytes)
+{
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::pwrite(fd, bytes.data() + done, std::size_t(bytes.size() - done), off_t(done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (n == 0)
+                errno = ENOSPC;
+            return false;
+        }
+        done += n;
+    }
+    return true;
+}
+
+// The file's whole content replaced by the bytes, on disk when it returns.
+[[nodiscard]] bool replaceContent(int fd, QByteArrayView bytes)
+{
+    return writeAllAt(fd, bytes) && ::ftruncate(fd, off_t(bytes.size())) == 0 && ::fsync(fd) == 0;
+}
+
+// Rewrites zepa01.ini where it stands, for a folder in which no new file can
+// be made. Its previous bytes are kept until the new ones are on disk and
+// are put back when the rewrite fails; the reason of a failure comes back.
+[[nodiscard]] std::optional<QString> rewriteInPlace(const QByteArray& bytes)
+{
+    const QByteArray path = QFile::encodeName(kFileName);
+    const int fd = ::open(path.constData(), O_RDWR | O_CLOEXEC);
+    if (fd < 0)
+        return errnoText(errno);
+    QByteArray previous;
+    char chunk[65536];
+    for (;;) {
+        const ssize_t n = ::pread(fd, chunk, sizeof chunk, off_t(previous.size()));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            const int code = errno;
+            ::close(fd);
+            return errnoText(code);
+        }
+        if (n == 0)
+            break;
+        previous.append(chunk, n);
+    }
+    std::optional<QString> failure;
+    if (!replaceContent(fd, bytes)) {
+        failure = errnoText(errno);
+        if (!replaceContent(fd, previous))
+            qCWarning(lcSettings).noquote() << "The previous content of" << kFileName
+                                            << "could not be put back either:" << errnoText(errno);
+    }
+    if (::close(fd) != 0 && !failure)
+        failure = errnoText(errno);
+    return failure;
+}
+
 // A short write leaves the device with no better text than an unknown error.
 [[nodiscard]] QString writeFailure(const QFileDevice& file, int code)
 {
-    return code != 0 ? QString::fromLocal8Bit(std::strerror(code)) : file.errorString();
+    return code != 0 ? errnoText(code) : file.errorString();
 }
 
 } // namespace
@@ -62,16 +142,31 @@ QList<SettingPair> settingPairsOf(const QByteArray& fileBytes)
 
 QList<SettingPair> readSettingsFile()
 {
+    const QFileInfo info(kFileName);
+    if (!info.exists() && !info.isSymLink())
+        return {};
     // Only a plain file is read: opening a pipe or a device by that name
     // could hold start-up for good.
-    if (!QFileInfo(kFileName).isFile())
+    if (!info.isFile()) {
+        qCWarning(lcSettings).noquote() << kFileName << "is not a plain file (nor a link to one); the settings were not read";
         return {};
+    }
     QFile file(kFileName);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly)) {
+        qCWarning(lcSettings).noquote() << kFileName << "cannot be read:" << file.errorString();
         return {};
-    const QByteArray bytes = file.readAll();
+    }
+    // One byte past the bound tells a file that is too large.
+    const QByteArray bytes = file.read(kReadLimitBytes + 1);
+    if (file.error() != QFileDevice::NoError) {
+        qCWarning(lcSettings).noquote() << kFileName << "cannot be read:" << file.errorString();
+        return {};
+    }
     file.close();
-    return settingPairsOf(bytes);
+    if (bytes.size() > kReadLimitBytes)
+        qCWarning(lcSettings).noquote() << kFileName << "is larger than" << kReadLimitBytes
+                                        << "bytes, far more than any settings file; only the lines within them were read";
+    return settingPairsOf(withinReadLimit(bytes).toByteArray());
 }
 
 void SettingsFile::readSettings()
@@ -95,7 +190,9 @@ void SettingsFile::ApplySetting(const QString& key, const QString& value)
             item == kIntervalItems.end() ? kNothingItem : static_cast<std::size_t>(item - kIntervalItems.begin());
         (m_scheduler.*Scheduler::intervalHandlers()[index])();
     }
-    if (const std::optional<int> slot = slotOfKey(key))
+    // A name longer than a path can be is no folder name: the pair is
+    // passed over as a garbled one is.
+    if (const std::optional<int> slot = slotOfKey(key); slot && isPossibleFolderName(value))
         RestoreLanguageSlot(*slot, value);
     if (key == readKey(kLanguageKey))
         (m_languages.*LanguageSlots::handlers()[static_cast<std::size_t>(slotOfLanguageValue(value))])();
@@ -174,6 +271,13 @@ bool SettingsFile::mnuSaveSet_Click()
     // The new file takes the old one's place only once it is written whole.
     QSaveFile file(kFileName);
     if (!file.open(QIODevice::WriteOnly)) {
+        if (noNewFileBesideWritableFile()) {
+            if (const std::optional<QString> failure = rewriteInPlace(*bytes)) {
+                tellNotSaved(*failure);
+                return false;
+            }
+            return true;
+        }
         tellNotSaved(file.errorString());
         return false;
     }
@@ -196,6 +300,7 @@ bool SettingsFile::mnuSaveSet_Click()
 
 void SettingsFile::tellNotSaved(const QString& reason) const
 {
+    qCWarning(lcSettings).noquote() << "The settings could not be saved to" << kFileName << "-" << reason;
     QMessageBox box(QMessageBox::Warning, kMessageTitle,
                     QStringLiteral("The settings could not be saved to %1.\n%2").arg(kFileName, reason), QMessageBox::Ok,
                     m_messageParent);

@@ -20,8 +20,9 @@ class SettingsFile final {
 public:
     SettingsFile(LanguageSlots& languages, Scheduler& scheduler, QWidget* messageParent);
 
-    // Reads the whole file and applies each pair in file order. No file, or
-    // one that cannot be read, changes nothing and tells nothing.
+    // Reads the file, up to a bound far above any real one, and applies each
+    // pair in file order. No file, or one that cannot be read, changes
+    // nothing; the second is told on stderr with the reason.
     void readSettings();
     // The reading step on the bytes of a file.
     void applySettings(const QByteArray& fileBytes);

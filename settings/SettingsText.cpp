@@ -1,5 +1,7 @@
 #include "settings/SettingsText.h"
 
+#include "languages/FolderName.h"
+
 #include "clock/TableText.h"
 
 #include <algorithm>
@@ -53,7 +55,7 @@ RestoredVoice restoredVoice(const QList<SettingPair>& pairs)
         folderNames[static_cast<std::size_t>(slot.index)] = tableText(slot.builtInName);
     RestoredVoice voice;
     for (const SettingPair& pair : pairs) {
-        if (const std::optional<int> slot = slotOfKey(pair.key))
+        if (const std::optional<int> slot = slotOfKey(pair.key); slot && isPossibleFolderName(pair.value))
             folderNames[static_cast<std::size_t>(*slot)] = pair.value;
         if (pair.key == readKey(kLanguageKey)) {
             voice.slot = slotOfLanguageValue(pair.value);
@@ -74,6 +76,15 @@ std::optional<int> slotOfKey(const QString& key)
         if (key == slotKey(slot.index))
             return slot.index;
     return std::nullopt;
+}
+
+QByteArrayView withinReadLimit(QByteArrayView fileBytes)
+{
+    if (fileBytes.size() <= kReadLimitBytes)
+        return fileBytes;
+    const QByteArrayView head = fileBytes.first(kReadLimitBytes);
+    const qsizetype lastEnd = std::max(head.lastIndexOf('\n'), head.lastIndexOf('\r'));
+    return head.first(lastEnd + 1);
 }
 
 QList<SettingPair> splitSettings(QStringView text)

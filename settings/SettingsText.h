@@ -2,6 +2,7 @@
 
 #include "languages/SlotTable.h"
 
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
 #include <QStringView>
@@ -44,6 +45,16 @@ struct SettingPair {
 // The slot a language value selects: the one of that built-in name, slot 0
 // for any other text.
 [[nodiscard]] int slotOfLanguageValue(const QString& value);
+
+// The file holds at most 66 lines of short texts, a few kilobytes. Reading
+// stops at this bound, far above any real file, so that a huge file cannot
+// hold start-up; what lies beyond it is ignored as a garbled file's rest is.
+inline constexpr qsizetype kReadLimitBytes = qsizetype(1) << 20;
+
+// The bytes of a file that the reading step takes: all of them up to the
+// bound, otherwise those up to the last line end within it, so that no line
+// is taken cut short.
+[[nodiscard]] QByteArrayView withinReadLimit(QByteArrayView fileBytes);
 
 // The pairs of a settings file in file order. A line beginning with "*" is a
 // key line and the whole next line, whatever it holds, is its value; other

@@ -1,29 +1,24 @@
 #include "settings/SystemCodePage.h"
 
-#include <QStringDecoder>
+#include "languages/FolderName.h"
+
 #include <QStringEncoder>
 
 #include <langinfo.h>
 
 namespace {
 
-[[nodiscard]] bool isAscii(const QStringEncoder& encoder)
-{
-    return qstrcmp(encoder.name(), "US-ASCII") == 0;
-}
-
-// The converter for the codeset, or the system one (UTF-8) when the codeset
-// is unknown or plain ASCII: ASCII cannot hold a folder name in another
-// script, and UTF-8 reads every ASCII file the same.
-template <typename Converter>
-[[nodiscard]] Converter converterFor(const QByteArray& codeset)
+// The name of the converter for the codeset, or UTF-8 (the system's) when
+// the codeset is unknown or plain ASCII: ASCII cannot hold a folder name in
+// another script, and UTF-8 reads every ASCII file the same.
+[[nodiscard]] QByteArray encodingFor(const QByteArray& codeset)
 {
     if (!codeset.isEmpty()) {
-        Converter named(codeset.constData());
-        if (named.isValid() && !isAscii(QStringEncoder(codeset.constData())))
-            return named;
+        const QStringEncoder named(codeset.constData());
+        if (named.isValid() && qstrcmp(named.name(), "US-ASCII") != 0)
+            return codeset;
     }
-    return Converter(QStringConverter::System);
+    return QByteArrayLiteral("UTF-8");
 }
 
 } // namespace
@@ -35,15 +30,13 @@ QByteArray localeCodeset()
 
 std::optional<QByteArray> encodeInCodePage(const QString& text, const QByteArray& codeset)
 {
-    auto encoder = converterFor<QStringEncoder>(codeset);
-    QByteArray bytes = encoder.encode(text);
-    if (encoder.hasError())
-        return std::nullopt;
-    return bytes;
+    return encodeKeepingBytes(text, encodingFor(codeset).constData());
 }
 
 QString decodeFromCodePage(const QByteArray& bytes, const QByteArray& codeset)
 {
-    auto decoder = converterFor<QStringDecoder>(codeset);
-    return decoder.decode(bytes);
+    QString text = decodeKeepingBytes(bytes, encodingFor(codeset).constData());
+    if (text.startsWith(QChar::ByteOrderMark))
+        text.remove(0, 1);
+    return text;
 }

@@ -12,8 +12,11 @@
 // The locale's character set name, as the C library reports it.
 [[nodiscard]] QByteArray localeCodeset();
 
+// A byte that is no character in that character set is kept in the text
+// (see FolderName.h), so that a folder name made under another one is saved
+// with its own bytes.
+
 // No result when a character has no code in that character set.
 [[nodiscard]] std::optional<QByteArray> encodeInCodePage(const QString& text, const QByteArray& codeset);
-// Bytes that are no character come out as U+FFFD. A byte order mark at the
-// start is passed over.
+// A byte order mark at the start is passed over.
 [[nodiscard]] QString decodeFromCodePage(const QByteArray& bytes, const QByteArray& codeset);

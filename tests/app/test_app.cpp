@@ -318,6 +318,9 @@ void TestApp::infoBox()
     QCOMPARE(box.buttonCount, 1);
     const QStringList lines = box.text.split(QLatin1Char('\n'));
     QCOMPARE(lines.size(), 3);
+    // Who made the program, then how to reach them.
+    QVERIFY2(lines[0].contains(QLatin1String(ZEPA_MAKERS)), qPrintable(lines[0]));
+    QVERIFY2(lines[1].contains(QLatin1String(ZEPA_CONTACT)), qPrintable(lines[1]));
     QVERIFY(lines[1].startsWith(QLatin1Char('(')) && lines[1].endsWith(QLatin1Char(')')));
     QVERIFY(lines[2].startsWith(QLatin1Char('(')) && lines[2].endsWith(QLatin1Char(')')));
 }

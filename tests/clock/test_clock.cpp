@@ -14,6 +14,9 @@ private slots:
     void timeText_data();
     void timeText();
     void timeTextForEveryHour();
+    void timeTextUnderLocaleDigits_data();
+    void timeTextUnderLocaleDigits();
+    void faceShowsAsciiDigitsUnderTheSystemLocale();
     void dateCaption_data();
     void dateCaption();
     void faceShowsMarkAndTime_data();
@@ -60,6 +63,49 @@ void TestClock::timeTextForEveryHour()
         QCOMPARE(text, expected);
         QCOMPARE(text.size(), 11);
     }
+}
+
+void TestClock::timeTextUnderLocaleDigits_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QTime>("time");
+    QTest::addColumn<QString>("systemTail"); // how the system time text ends
+    QTest::addColumn<QString>("expected");
+    QTest::addRow("Arabic of Egypt") << "ar_EG" << QTime(8, 5, 9) << " 8:05:09" << "AM 08:05:09";
+    QTest::addRow("Persian") << "fa_IR" << QTime(22, 30, 0) << "22:30:00" << "PM 10:30:00";
+    QTest::addRow("Marathi") << "mr_IN" << QTime(0, 7, 3) << " 0:07:03" << "AM 12:07:03";
+    QTest::addRow("Bengali of Bangladesh") << "bn_BD" << QTime(13, 59, 58) << "13:59:58" << "PM 01:59:58";
+    QTest::addRow("Nepali") << "ne_NP" << QTime(11, 1, 2) << "11:01:02" << "AM 11:01:02";
+    // Its own 24-hour format writes the hour with its zero.
+    QTest::addRow("Burmese keeps its own pattern") << "my_MM" << QTime(9, 4, 6) << " 09:04:06" << "AM 09:04:06";
+    QTest::addRow("American English") << "en_US" << QTime(12, 0, 0) << "12:00:00" << "PM 12:00:00";
+}
+
+void TestClock::timeTextUnderLocaleDigits()
+{
+    QFETCH(QString, locale);
+    QFETCH(QTime, time);
+    QFETCH(QString, systemTail);
+    QFETCH(QString, expected);
+    const QString systemText = systemTimeText(time, QLocale(locale));
+    QVERIFY2((QLatin1Char(' ') + systemText).endsWith(systemTail), qPrintable(systemText));
+    QCOMPARE(GetTimeText(time.hour(), systemText), expected);
+}
+
+// Run once more by CTest under a locale with its own digits.
+void TestClock::faceShowsAsciiDigitsUnderTheSystemLocale()
+{
+    FakeClock clock(QDateTime(QDate(2025, 3, 6), QTime(20, 47, 36)));
+    QWidget window;
+    auto* lblAMPM = new QLabel(QStringLiteral("AM/PM"), &window);
+    auto* lblTime = new QLabel(QStringLiteral("00:00:00"), &window);
+    ClockFace clockFace(clock, lblAMPM, lblTime, &window);
+
+    clockFace.Timer1_Tick();
+
+    QCOMPARE(lblAMPM->text(), QStringLiteral("PM"));
+    QCOMPARE(lblTime->text(), QStringLiteral("08:47:36"));
+    QCOMPARE(GetTimeText(clock.now()), QStringLiteral("PM 08:47:36"));
 }
 
 void TestClock::dateCaption_data()

@@ -207,12 +207,18 @@ void TestSchedule::announcedMinute_data()
     QTest::addColumn<QTime>("end");
     QTest::addColumn<QList<QTime>>("spokenAt");
 
-    QTest::addRow("an announcement ending in second 0 is followed by a second one")
+    QTest::addRow("an announcement ending in second 0 is not followed by a second one")
         << "15min" << qint64(300) << QTime(8, 14, 58) << QTime() << QTime(8, 16)
-        << QList<QTime>{QTime(8, 15, 0, 5), QTime(8, 15, 1, 5)};
-    QTest::addRow("an announcement ending in second 1 is followed by a second one at once")
+        << QList<QTime>{QTime(8, 15, 0, 5)};
+    QTest::addRow("an announcement ending in second 1 is not followed by a second one")
         << "15min" << qint64(450) << QTime(8, 14, 58) << QTime() << QTime(8, 16)
-        << QList<QTime>{QTime(8, 15, 0, 5), QTime(8, 15, 1, 355)};
+        << QList<QTime>{QTime(8, 15, 0, 5)};
+    QTest::addRow("short announcements speak each announced minute once")
+        << "1min" << qint64(130) << QTime(8, 14, 58) << QTime() << QTime(8, 17, 30)
+        << QList<QTime>{QTime(8, 15, 0, 5), QTime(8, 16, 0, 5), QTime(8, 17, 0, 5)};
+    QTest::addRow("the Time button ending in second 0 leaves the minute to be announced")
+        << "15min" << qint64(150) << QTime(8, 14, 58) << QTime(8, 14, 59, 700) << QTime(8, 16)
+        << QList<QTime>{QTime(8, 15, 0, 150)};
     QTest::addRow("an announcement lasting into second 2 is spoken once")
         << "15min" << qint64(700) << QTime(8, 14, 58) << QTime() << QTime(8, 16)
         << QList<QTime>{QTime(8, 15, 0, 5)};
@@ -643,16 +649,15 @@ void TestSchedule::alarmWithoutRestartSpeaks21Times()
 void TestSchedule::stopDuringTheAlarmMinute_data()
 {
     QTest::addColumn<QTime>("stopAt");
-    QTest::addColumn<bool>("ringsAgain");
-    QTest::addRow("Stop at 08:00:10 is undone by the next tick") << QTime(8, 0, 10, 500) << true;
-    QTest::addRow("Stop just after the tick of second 20 is final") << QTime(8, 0, 20, 500) << false;
-    QTest::addRow("Stop at 08:00:30 is final") << QTime(8, 0, 30, 500) << false;
+    QTest::addRow("Stop at 08:00:00 holds for the rest of the minute") << QTime(8, 0, 0, 500);
+    QTest::addRow("Stop at 08:00:10 holds for the rest of the minute") << QTime(8, 0, 10, 500);
+    QTest::addRow("Stop just after the tick of second 20 is final") << QTime(8, 0, 20, 500);
+    QTest::addRow("Stop at 08:00:30 is final") << QTime(8, 0, 30, 500);
 }
 
 void TestSchedule::stopDuringTheAlarmMinute()
 {
     QFETCH(QTime, stopAt);
-    QFETCH(bool, ringsAgain);
     ScheduleRig rig(on(kDay, QTime(7, 59, 58)));
     rig.runUntil(stopAt);
     QVERIFY(rig.ringing());
@@ -664,12 +669,20 @@ void TestSchedule::stopDuringTheAlarmMinute()
     const int repeatsAtStop = rig.announcementsBy(Source::Repeat);
 
     rig.runUntil(stopAt.addMSecs(600));
-    QCOMPARE(rig.ringing(), ringsAgain);
-    QCOMPARE(rig.controls.cmdAlarmStop->isHidden(), !ringsAgain);
+    QVERIFY(!rig.ringing());
+    QVERIFY(rig.controls.cmdAlarmStop->isHidden());
 
     rig.runUntil(QTime(8, 5));
     QVERIFY(!rig.ringing());
-    QCOMPARE(rig.announcementsBy(Source::Repeat) > repeatsAtStop, ringsAgain);
+    QCOMPARE(rig.announcementsBy(Source::Repeat), repeatsAtStop);
+
+    // The next day's alarm minute rings as any other.
+    rig.runUntil(on(kDay.addDays(1), QTime(8, 0, 1)));
+    QVERIFY(rig.ringing());
+    rig.runUntil(on(kDay.addDays(1), QTime(8, 0, 10, 500)));
+    rig.pressStop();
+    rig.runUntil(on(kDay.addDays(1), QTime(8, 1)));
+    QVERIFY(!rig.ringing());
 }
 
 void TestSchedule::okDuringTheAlarmMinute_data()

@@ -1,5 +1,6 @@
 #include "app/frmZEPA.h"
 #include "clock/TableText.h"
+#include "languages/FolderName.h"
 #include "languages/LanguageSlots.h"
 #include "languages/frmLanSet.h"
 #include "schedule/AlarmTime.h"
@@ -21,9 +22,11 @@
 #include <QLineEdit>
 #include <QMap>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 
+#include <climits>
 #include <csignal>
 #include <memory>
 #include <string_view>
@@ -35,6 +38,9 @@
 namespace {
 
 const QString kFile = QStringLiteral("zepa01.ini");
+// What stderr is told when the file is no plain file, and when a save fails.
+const QRegularExpression kNotPlainWarning(QStringLiteral("^zepa01.ini is not a plain file"));
+const QRegularExpression kNotSavedWarning(QStringLiteral("^The settings could not be saved to zepa01.ini - .+"));
 
 int intervalIndex(std::string_view menuItem)
 {
@@ -250,6 +256,47 @@ private:
     mode_t m_previous = 0;
 };
 
+// While it lives, the test runs with the rights of a user who owns nothing
+// here when it runs as root (as in CI), so that the permissions of folders
+// and files bind it as they bind a user.
+class WithoutRootRights final {
+public:
+    static constexpr uid_t kNobody = 65534;
+
+    WithoutRootRights()
+    {
+        if (geteuid() != 0)
+            return;
+        if (setegid(kNobody) != 0)
+            return;
+        if (seteuid(kNobody) != 0) {
+            setegid(0);
+            return;
+        }
+        m_switched = true;
+    }
+    ~WithoutRootRights()
+    {
+        if (m_switched) {
+            seteuid(0);
+            setegid(0);
+        }
+    }
+    WithoutRootRights(const WithoutRootRights&) = delete;
+    WithoutRootRights& operator=(const WithoutRootRights&) = delete;
+
+    // Why permissions still do not bind, for a skipped case.
+    [[nodiscard]] QString whyNot() const
+    {
+        if (geteuid() == 0)
+            return QStringLiteral("Running as root, and the rights of user %1 could not be taken").arg(kNobody);
+        return QStringLiteral("This user (uid %1) is not bound by folder and file permissions").arg(geteuid());
+    }
+
+private:
+    bool m_switched = false;
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(Choices)
@@ -271,8 +318,11 @@ private slots:
     void writesTheExampleByteForByte();
     void roundTrip_data();
     void roundTrip();
+    void foreignFolderNameKeptUnlessEdited();
     void failedSaveKeepsTheOldFile_data();
     void failedSaveKeepsTheOldFile();
+    void saveWhereNoNewFileCanBeMade_data();
+    void saveWhereNoNewFileCanBeMade();
     void endSaveSettingEndsOnlyOnceSaved();
 };
 
@@ -333,6 +383,25 @@ void TestSettings::codePage_data()
         << QByteArray("ISO-8859-1") << QStringLiteral(u"Grüße 日本") << QByteArray();
     QTest::addRow("an EUC-JP locale writes EUC-JP") << QByteArray("EUC-JP") << QStringLiteral(u"日本")
                                                     << QByteArray("\xc6\xfc\xcb\xdc");
+
+    // A name made under another character set keeps its bytes.
+    const auto kept = [](const char* bytes) {
+        QString text;
+        for (const char* b = bytes; *b; ++b)
+            text += keptByte(*b);
+        return text;
+    };
+    QTest::addRow("Latin-1 bytes in a UTF-8 locale are kept") << QByteArray("UTF-8")
+        << QStringLiteral("Fran") + kept("\xe7") + QStringLiteral("ais") << QByteArray("Fran\xe7" "ais");
+    QTest::addRow("a cut-off UTF-8 character is kept") << QByteArray("UTF-8")
+        << QStringLiteral(u"日") + kept("\xe6\x9c") << QByteArray("\xe6\x97\xa5\xe6\x9c");
+    QTest::addRow("an encoded surrogate is kept") << QByteArray("UTF-8") << kept("\xed\xb3\xbf")
+                                                  << QByteArray("\xed\xb3\xbf");
+    QTest::addRow("bytes that are no EUC-JP are kept") << QByteArray("EUC-JP")
+        << QStringLiteral(u"日") + kept("\xff") + QStringLiteral(u"本") + kept("\xc6")
+        << QByteArray("\xc6\xfc\xff\xcb\xdc\xc6");
+    QTest::addRow("a byte order mark inside the text is kept") << QByteArray("UTF-8")
+        << QStringLiteral(u"a\uFEFFb") << QByteArray("a\xef\xbb\xbf" "b");
 }
 
 void TestSettings::codePage()
@@ -425,9 +494,9 @@ void TestSettings::startUpState_data()
     QTest::addRow("folder names in other scripts")
         << QStringLiteral(u"*Us11oN\r\nStimme Ü 日本 😀\r\n").toUtf8() << kPlainInterval
         << QStringLiteral(u"19 [Stimme Ü 日本 😀]") << kPlainLanguage << kPlainAlarm;
-    QTest::addRow("bytes that are no UTF-8 read as replacement characters")
-        << QByteArray("*EngloN\r\nab\xff\r\n") << kPlainInterval << QStringLiteral(u"2 [ab\uFFFD]")
-        << kPlainLanguage << kPlainAlarm;
+    QTest::addRow("bytes that are no UTF-8 are kept in the name")
+        << QByteArray("*EngloN\r\nab\xff\r\n") << kPlainInterval
+        << QStringLiteral("2 [ab") + keptByte('\xff') + QStringLiteral("]") << kPlainLanguage << kPlainAlarm;
     QTest::addRow("all 29 slot keys")
         << [] {
                QByteArray file;
@@ -472,6 +541,34 @@ void TestSettings::startUpState_data()
     QTest::addRow("a key line that is the last line, without a line end")
         << QByteArray("*TimeInterval\r\n15min\r\n*EngloN") << interval("15min", 15) << kPlainSlots
         << kPlainLanguage << kPlainAlarm;
+
+    QTest::addRow("a folder name longer than a path can be is passed over")
+        << QByteArray("*EngloN\r\n") + QByteArray(PATH_MAX, 'a') + QByteArray("\r\n*GermoN\r\nGerman\r\n")
+        << kPlainInterval << QStringLiteral("3 [German]") << kPlainLanguage << kPlainAlarm;
+    QTest::addRow("a folder name with a part longer than a file name is passed over")
+        << QByteArray("*EngloN\r\nvoices/") + QByteArray(NAME_MAX + 1, 'a') + QByteArray("\r\n") << kPlainInterval
+        << kPlainSlots << kPlainLanguage << kPlainAlarm;
+    const QByteArray longestPath = QByteArray(NAME_MAX, 'a').append('/').repeated(PATH_MAX / (NAME_MAX + 1) - 1)
+                                   + QByteArray(NAME_MAX, 'a');
+    QTest::addRow("a folder name as long as a path can be is kept")
+        << QByteArray("*EngloN\r\n") + longestPath + QByteArray("\r\n") << kPlainInterval
+        << QStringLiteral("2 [%1]").arg(QString::fromLatin1(longestPath)) << kPlainLanguage << kPlainAlarm;
+
+    // Many megabytes: the pairs past the read bound are not read.
+    const QByteArray filler = (QByteArray("; ") + QByteArray(1000, 'x') + "\r\n").repeated(8000);
+    QTest::addRow("pairs after eight megabytes are ignored")
+        << QByteArray("*TimeInterval\r\n5min\r\n") + filler + QByteArray("*TimeInterval\r\n30min\r\n*EngloN\r\nEnglish\r\n")
+        << interval("5min", 5) << kPlainSlots << kPlainLanguage << kPlainAlarm;
+    QTest::addRow("an eight-megabyte folder name is passed over")
+        << QByteArray("*AlmTim\r\n6:15\r\n*EngloN\r\n") + QByteArray(8 << 20, 'a') + QByteArray("\r\n*GermoN\r\nGerman\r\n")
+        << kPlainInterval << kPlainSlots << kPlainLanguage << QStringLiteral("off [alarm 06:15] [06:15] [06:15]");
+    const QByteArray pairAtTheBound = QByteArray("*EngloN\r\nEnglish\r\n");
+    const QByteArray upToTheBound = QByteArray(kReadLimitBytes - 9 - 2 - 4, 'x') + "\r\n" + pairAtTheBound;
+    QTest::addRow("a value line that the bound cuts is not taken")
+        << upToTheBound + filler << kPlainInterval << kPlainSlots << kPlainLanguage << kPlainAlarm;
+    QTest::addRow("a file just within the bound is read whole")
+        << QByteArray(kReadLimitBytes - 2 - pairAtTheBound.size(), 'x') + "\r\n" + pairAtTheBound << kPlainInterval
+        << QStringLiteral("2 [English]") << kPlainLanguage << kPlainAlarm;
 }
 
 void TestSettings::startUpState()
@@ -487,6 +584,8 @@ void TestSettings::startUpState()
     dir.writeFile(kFile, file);
     MessageBoxAnswerer answerer;
     Program program;
+    if (file.size() > kReadLimitBytes)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^zepa01.ini is larger than \\d+ bytes")));
     program.start();
     const frmZEPA& w = program.w();
 
@@ -504,17 +603,21 @@ void TestSettings::startUpState()
 void TestSettings::startsPlainWithoutAReadableFile_data()
 {
     QTest::addColumn<QString>("what");
-    QTest::addRow("no file") << "none";
-    QTest::addRow("a folder named zepa01.ini") << "folder";
-    QTest::addRow("a named pipe named zepa01.ini") << "pipe";
-    QTest::addRow("a link to nowhere") << "dangling link";
-    QTest::addRow("a file without read permission") << "unreadable";
+    QTest::addColumn<QString>("warning"); // what stderr is told; empty: nothing
+    QTest::addRow("no file") << "none" << "";
+    QTest::addRow("a folder named zepa01.ini") << "folder" << kNotPlainWarning.pattern();
+    QTest::addRow("a named pipe named zepa01.ini") << "pipe" << kNotPlainWarning.pattern();
+    QTest::addRow("a link to nowhere") << "dangling link" << kNotPlainWarning.pattern();
+    QTest::addRow("a file without read permission") << "unreadable" << "^zepa01.ini cannot be read: .*[Pp]ermission";
 }
 
 void TestSettings::startsPlainWithoutAReadableFile()
 {
     QFETCH(QString, what);
+    QFETCH(QString, warning);
     WorkDir dir;
+    std::unique_ptr<FolderMode> reachable;
+    std::unique_ptr<WithoutRootRights> unprivileged;
     const QByteArray path = QFile::encodeName(dir.filePath(kFile));
     if (what == QLatin1String("folder")) {
         dir.makeFolder(kFile);
@@ -525,13 +628,20 @@ void TestSettings::startsPlainWithoutAReadableFile()
     } else if (what == QLatin1String("unreadable")) {
         dir.writeFile(kFile, fixture(QStringLiteral("example.ini")));
         QCOMPARE(chmod(path.constData(), 0), 0);
+        reachable = std::make_unique<FolderMode>(dir.path(), 0755);
+        unprivileged = std::make_unique<WithoutRootRights>();
         if (QFile probe(kFile); probe.open(QIODevice::ReadOnly))
-            QSKIP("This user reads files without read permission (root)");
+            QSKIP(qPrintable(unprivileged->whyNot()));
     }
 
     MessageBoxAnswerer answerer;
     Program program;
+    if (warning.isEmpty())
+        QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
+    else
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(warning));
     program.start();
+    unprivileged.reset();
     const frmZEPA& w = program.w();
     QCOMPARE(intervalState(w), kPlainInterval);
     QCOMPARE(slotsState(w), kPlainSlots);
@@ -597,6 +707,12 @@ void TestSettings::roundTrip_data()
     scripts.selected = 13;
     QTest::addRow("names with letters beyond ASCII") << scripts;
 
+    Choices foreign;
+    foreign.folders = {{2, QStringLiteral("Fran") + keptByte('\xe7') + QStringLiteral("ais")},
+                       {9, QString(keptByte('\xff')) + keptByte('\xfe') + QStringLiteral(u"日")}};
+    foreign.selected = 9;
+    QTest::addRow("names with bytes that are no UTF-8") << foreign;
+
     Choices keyLike;
     keyLike.folders = {{2, QStringLiteral("*EngloN")}, {3, QStringLiteral("*Language")}};
     keyLike.selected = 3;
@@ -660,11 +776,35 @@ void TestSettings::roundTrip()
     QVERIFY(answerer.seen.isEmpty());
 }
 
+void TestSettings::foreignFolderNameKeptUnlessEdited()
+{
+    WorkDir dir;
+    const QByteArray example = fixture(QStringLiteral("example.ini"));
+    QVERIFY(example.contains("\r\nMyVoice\r\n"));
+    const QByteArray foreign = QByteArray(example).replace("MyVoice", "M\xfdVo\xeds\xe9").replace("English\r\n*Us01", "Engl\xe9sh\r\n*Us01");
+    dir.writeFile(kFile, foreign);
+    MessageBoxAnswerer answerer;
+
+    Program program;
+    program.start();
+    QVERIFY(program.w().settings().mnuSaveSet_Click());
+    QCOMPARE(dir.readFile(kFile), foreign);
+
+    // The row the user writes anew is saved as typed; the other keeps its bytes.
+    program.w().mnuLangSet->trigger();
+    frmLanSet& rows = program.w().languages().dialog();
+    rows.txtLanFolder[9]->setText(QStringLiteral("MyVoice"));
+    rows.cmdOK->click();
+    QVERIFY(program.w().settings().mnuSaveSet_Click());
+    QCOMPARE(dir.readFile(kFile), QByteArray(example).replace("English\r\n*Us01", "Engl\xe9sh\r\n*Us01"));
+    QVERIFY(answerer.seen.isEmpty());
+}
+
 void TestSettings::failedSaveKeepsTheOldFile_data()
 {
     QTest::addColumn<QString>("what");
     QTest::addRow("a folder named zepa01.ini") << "folder";
-    QTest::addRow("a read-only folder") << "read-only";
+    QTest::addRow("a read-only folder and a read-only file") << "read-only";
     QTest::addRow("a disk that fills up while writing") << "full";
     QTest::addRow("a folder name holding a line break") << "line break";
 }
@@ -681,6 +821,8 @@ void TestSettings::failedSaveKeepsTheOldFile()
 
     MessageBoxAnswerer answerer;
     Program program;
+    if (what == QLatin1String("folder"))
+        QTest::ignoreMessage(QtWarningMsg, kNotPlainWarning);
     program.start();
     Choices change;
     change.interval = intervalIndex("mnu30Min");
@@ -689,20 +831,25 @@ void TestSettings::failedSaveKeepsTheOldFile()
     make(program.w(), change);
 
     std::unique_ptr<FolderMode> readOnly;
+    std::unique_ptr<WithoutRootRights> unprivileged;
     std::unique_ptr<FileSizeLimit> limit;
     if (what == QLatin1String("read-only")) {
+        QCOMPARE(chmod(QFile::encodeName(dir.filePath(kFile)).constData(), 0444), 0);
         readOnly = std::make_unique<FolderMode>(dir.path(), 0555);
+        unprivileged = std::make_unique<WithoutRootRights>();
         if (QFile probe(dir.filePath(QStringLiteral("probe"))); probe.open(QIODevice::WriteOnly)) {
             probe.remove();
-            QSKIP("This user writes into read-only folders (root)");
+            QSKIP(qPrintable(unprivileged->whyNot()));
         }
     } else if (what == QLatin1String("full")) {
         limit = std::make_unique<FileSizeLimit>(64);
         QVERIFY(limit->active());
     }
 
+    QTest::ignoreMessage(QtWarningMsg, kNotSavedWarning);
     const bool saved = program.w().settings().mnuSaveSet_Click();
     limit.reset();
+    unprivileged.reset();
     readOnly.reset();
 
     QVERIFY(!saved);
@@ -721,6 +868,80 @@ void TestSettings::failedSaveKeepsTheOldFile()
         QVERIFY(QFileInfo(kFile).isDir());
     else
         QCOMPARE(dir.readFile(kFile), old);
+}
+
+void TestSettings::saveWhereNoNewFileCanBeMade_data()
+{
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<bool>("saved");
+    QTest::addRow("the file is rewritten in place") << "longer" << true;
+    QTest::addRow("a shorter file leaves nothing of the longer one behind") << "shorter" << true;
+    QTest::addRow("a link is rewritten at its target") << "link" << true;
+    QTest::addRow("a disk that fills up gets the previous bytes back") << "full" << false;
+}
+
+void TestSettings::saveWhereNoNewFileCanBeMade()
+{
+    QFETCH(QString, what);
+    QFETCH(bool, saved);
+    WorkDir dir;
+    // The file zepa01.ini names, in a folder no new file can be made in.
+    const QString locked = what == QLatin1String("link") ? QStringLiteral("locked") : QString();
+    if (!locked.isEmpty()) {
+        dir.makeFolder(locked);
+        QVERIFY(QFile::link(QStringLiteral("locked/zepa01.ini"), kFile));
+    }
+    const QString target = locked.isEmpty() ? kFile : locked + QStringLiteral("/zepa01.ini");
+    QByteArray old = fixture(QStringLiteral("example.ini"));
+    if (what == QLatin1String("shorter"))
+        old += (QByteArray("; ") + QByteArray(500, 'n') + "\r\n").repeated(8);
+    dir.writeFile(target, old);
+    QCOMPARE(chmod(QFile::encodeName(dir.filePath(target)).constData(), 0666), 0);
+
+    MessageBoxAnswerer answerer;
+    Program program;
+    program.start();
+    Choices change;
+    change.interval = intervalIndex("mnu30Min");
+    change.folders = {{2, QStringLiteral("Eng")}, {20, QStringLiteral("A name long enough to take the file past the limit")}};
+    make(program.w(), change);
+
+    // Made where new files can be made, as the file should come out.
+    QByteArray expected;
+    {
+        WorkDir elsewhere;
+        QVERIFY(program.w().settings().mnuSaveSet_Click());
+        expected = elsewhere.readFile(kFile);
+    }
+    QCOMPARE(expected.size() > old.size(), what != QLatin1String("shorter"));
+
+    auto outer = std::make_unique<FolderMode>(dir.path(), locked.isEmpty() ? 0555 : 0755);
+    auto inner = locked.isEmpty() ? nullptr : std::make_unique<FolderMode>(dir.filePath(locked), 0555);
+    auto unprivileged = std::make_unique<WithoutRootRights>();
+    if (QFile probe(dir.filePath(target + QStringLiteral(".probe"))); probe.open(QIODevice::WriteOnly)) {
+        probe.remove();
+        QSKIP(qPrintable(unprivileged->whyNot()));
+    }
+    std::unique_ptr<FileSizeLimit> limit;
+    if (!saved) {
+        limit = std::make_unique<FileSizeLimit>(rlim_t(old.size() + 16));
+        QVERIFY(limit->active());
+        QTest::ignoreMessage(QtWarningMsg, kNotSavedWarning);
+    }
+
+    const bool done = program.w().settings().mnuSaveSet_Click();
+    limit.reset();
+    unprivileged.reset();
+    inner.reset();
+    outer.reset();
+
+    QCOMPARE(done, saved);
+    QCOMPARE(answerer.seen.size(), saved ? 0 : 1);
+    QCOMPARE(dir.readFile(target), saved ? expected : old);
+    if (!locked.isEmpty())
+        QVERIFY(QFileInfo(kFile).isSymLink());
+    QCOMPARE(QDir(dir.filePath(locked.isEmpty() ? QStringLiteral(".") : locked)).entryList(QDir::Files | QDir::Hidden | QDir::System),
+             QStringList{kFile});
 }
 
 void TestSettings::endSaveSettingEndsOnlyOnceSaved()

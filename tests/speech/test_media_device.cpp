@@ -1,3 +1,4 @@
+#include "languages/FolderName.h"
 #include "speech/Announcer.h"
 #include "speech/PathLookup.h"
 #include "speech/SdlMediaDevice.h"
@@ -22,6 +23,10 @@
 #include <memory>
 #include <numbers>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -152,6 +157,9 @@ private slots:
     void lookupIgnoresCase_data();
     void lookupIgnoresCase();
     void voiceFolderFoundIgnoringCase();
+    void lookupFindsFoldersByTheirBytes_data();
+    void lookupFindsFoldersByTheirBytes();
+    void voiceFolderNamedInAnotherCharacterSetIsFound();
 };
 
 void TestMediaDevice::initTestCase()
@@ -468,6 +476,82 @@ void TestMediaDevice::voiceFolderFoundIgnoringCase()
     const DiskOutput output = session.finish();
     QCOMPARE(spanTones(output.toneSpans(0, {kHourTone, kTensTone, 700.0, kUnitsTone})),
              QVector<double>({kHourTone, kTensTone, kUnitsTone}));
+}
+
+namespace {
+
+// The folder name as the settings file keeps it: each byte that is no
+// UTF-8 as its stand-in.
+QString keptName(const QByteArray& bytes)
+{
+    return folderNameFromBytes(bytes);
+}
+
+// Files whose names are given as bytes, which Qt cannot make.
+void writeByBytes(const QByteArray& path, const QByteArray& content)
+{
+    for (qsizetype slash = path.indexOf('/'); slash > 0; slash = path.indexOf('/', slash + 1))
+        ::mkdir(path.left(slash).constData(), 0755);
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    QVERIFY(fd >= 0);
+    QCOMPARE(::write(fd, content.constData(), std::size_t(content.size())), ssize_t(content.size()));
+    ::close(fd);
+}
+
+} // namespace
+
+void TestMediaDevice::lookupFindsFoldersByTheirBytes_data()
+{
+    QTest::addColumn<QByteArray>("made");
+    QTest::addColumn<QByteArray>("asked");
+    QTest::addColumn<bool>("found");
+
+    QTest::addRow("a Latin-1 folder name") << QByteArray("Fran\xe7" "ais/08h.wav") << QByteArray("Fran\xe7" "ais/08h.wav") << true;
+    QTest::addRow("a name of bytes alone") << QByteArray("\xff\xfe/08h.wav") << QByteArray("\xff\xfe/08h.wav") << true;
+    QTest::addRow("a folder below one") << QByteArray("voix/\xe9t\xe9/08h.wav") << QByteArray("voix/\xe9t\xe9/08h.wav") << true;
+    QTest::addRow("a folder above one") << QByteArray("\xe9t\xe9/en/08h.wav") << QByteArray("\xe9t\xe9/en/08h.wav") << true;
+    QTest::addRow("the folder and file in other case") << QByteArray("Fran\xe7" "ais/08h.wav") << QByteArray("FRAN\xe7" "AIS/08H.WAV") << true;
+    QTest::addRow("a UTF-8 name beside a byte name") << QByteArray("\xc3\xa9t\xc3\xa9/08h.wav") << QByteArray("\xc3\xa9t\xc3\xa9/08h.wav") << true;
+    QTest::addRow("another byte is another folder") << QByteArray("Fran\xe7" "ais/08h.wav") << QByteArray("Fran\xe8" "ais/08h.wav") << false;
+    QTest::addRow("the bytes' replacement characters are another folder")
+        << QByteArray("Fran\xe7" "ais/08h.wav") << QByteArray("Fran\xef\xbf\xbd" "ais/08h.wav") << false;
+}
+
+void TestMediaDevice::lookupFindsFoldersByTheirBytes()
+{
+    QFETCH(QByteArray, made);
+    QFETCH(QByteArray, asked);
+    QFETCH(bool, found);
+
+    WorkDir work;
+    writeByBytes(made, QByteArray("clip ") + made);
+    writeByBytes("Fran\xe8t/08h.wav", QByteArray("a decoy"));
+
+    for (const QByteArray& prefix : {QByteArray(), QFile::encodeName(work.path()) + '/'}) {
+        const QString path = resolvePathIgnoringCase(keptName(prefix + asked));
+        QFile file(path);
+        QCOMPARE(file.open(QIODevice::ReadOnly), found);
+        if (found)
+            QCOMPARE(file.readAll(), QByteArray("clip ") + made);
+        else
+            QCOMPARE(path, keptName(prefix + asked));
+    }
+}
+
+void TestMediaDevice::voiceFolderNamedInAnotherCharacterSetIsFound()
+{
+    DiskSession session;
+    writeByBytes("Fran\xe7" "ais/08h.wav", toneWav(kHourTone, kClipMs));
+    writeByBytes("Fran\xe7" "ais/05m.wav", toneWav(kUnitsTone, kClipMs));
+    writeByBytes("Fran\xef\xbf\xbd" "ais/08h.wav", toneWav(700.0, kClipMs));
+    FakeVoice voice;
+    voice.folder = keptName("Fran\xe7" "ais");
+    voice.order = ReadingOrder::English;
+
+    announce(*session.device, voice, QTime(8, 5));
+
+    const DiskOutput output = session.finish();
+    QCOMPARE(spanTones(output.toneSpans(0, {kHourTone, 700.0, kUnitsTone})), QVector<double>({kHourTone, kUnitsTone}));
 }
 
 QTEST_MAIN(TestMediaDevice)
