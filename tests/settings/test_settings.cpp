@@ -270,17 +270,17 @@ public:
         if (setegid(kNobody) != 0)
             return;
         if (seteuid(kNobody) != 0) {
-            setegid(0);
+            if (setegid(0) != 0)
+                qFatal("could not take back the root group");
             return;
         }
         m_switched = true;
     }
     ~WithoutRootRights()
     {
-        if (m_switched) {
-            seteuid(0);
-            setegid(0);
-        }
+        // The rest of the run depends on root's rights coming back.
+        if (m_switched && (seteuid(0) != 0 || setegid(0) != 0))
+            qFatal("could not take back root's rights");
     }
     WithoutRootRights(const WithoutRootRights&) = delete;
     WithoutRootRights& operator=(const WithoutRootRights&) = delete;
