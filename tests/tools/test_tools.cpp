@@ -3,6 +3,8 @@
 #include "speech/WavWriter.h"
 #include "tests/support/TestWav.h"
 #include "tests/support/WorkDir.h"
+#include "clock/TableText.h"
+#include "tools/SpeechEngine.h"
 #include "tools/VoiceAudio.h"
 #include "tools/WordTables.h"
 
@@ -13,6 +15,7 @@
 #include <QtEndian>
 
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 namespace {
@@ -99,8 +102,10 @@ private slots:
     void trimKeepsTheWordAndDropsTheSilence_data();
     void trimKeepsTheWordAndDropsTheSilence();
     void trimOfSilenceIsEmpty();
-    void loudnessIsEvened_data();
-    void loudnessIsEvened();
+    void loudnessIsMeasured_data();
+    void loudnessIsMeasured();
+    void packLoudnessIsEvened_data();
+    void packLoudnessIsEvened();
     void writtenWavIsReadByTheClock();
 
     void madePackIsComplete_data();
@@ -214,27 +219,74 @@ void TestTools::trimOfSilenceIsEmpty()
     QVERIFY(trimSilence(Samples(), 22050).empty());
 }
 
-void TestTools::loudnessIsEvened_data()
+void TestTools::loudnessIsMeasured_data()
 {
     QTest::addColumn<Samples>("clip");
-    QTest::addColumn<double>("expectedRmsDb");
-    // A sine's peak is 3 dB above its RMS, well under the ceiling.
-    QTest::addRow("a quiet word is raised") << tone(300.0, 4000) << -20.0;
-    QTest::addRow("a loud word is lowered") << tone(30000.0, 4000) << -20.0;
-    // Mostly silence with one loud click: raising it to -20 dB would clip.
-    Samples spiky(4000, 0);
-    spiky[100] = 1000;
-    QTest::addRow("a spiky word stops at the ceiling") << spiky << rmsDb(spiky) + (-1.0 - peakDb(spiky));
+    QTest::addColumn<double>("expectedLufs");
+    QTest::addColumn<double>("expectedTruePeakDb");
+    constexpr int rate = 48000;
+    // A 997 Hz sine reads 3.01 dB below its peak in one channel.
+    QTest::addRow("a tone of -10 dBFS") << tone(32768.0 * std::pow(10.0, -0.5), rate * 3 / 10, rate, 997.0) << -13.01 << -10.0;
+    QTest::addRow("a short word is measured whole") << tone(32768.0 * 0.1, rate / 7, rate, 997.0) << -23.01 << -20.0;
+    // At a quarter of the rate, shifted by 45 degrees, every sample lies
+    // 3 dB under the wave's true peak.
+    Samples between;
+    for (int i = 0; i < rate / 3; ++i)
+        between.push_back(static_cast<std::int16_t>(std::lround(16000.0 * std::sin(std::numbers::pi * (i / 2.0 + 0.25)))));
+    QTest::addRow("a peak between samples") << between << std::nan("") << 20.0 * std::log10(16000.0 / 32768.0);
 }
 
-void TestTools::loudnessIsEvened()
+void TestTools::loudnessIsMeasured()
 {
     QFETCH(Samples, clip);
-    QFETCH(double, expectedRmsDb);
-    const Samples evened = normaliseLoudness(clip);
-    QCOMPARE(evened.size(), clip.size());
-    QVERIFY2(std::abs(rmsDb(evened) - expectedRmsDb) < 0.1, qPrintable(QString::number(rmsDb(evened))));
-    QVERIFY(peakDb(evened) <= -1.0 + 0.01);
+    QFETCH(double, expectedLufs);
+    QFETCH(double, expectedTruePeakDb);
+    const Loudness measured = measureLoudness(clip, 48000);
+    if (!std::isnan(expectedLufs))
+        QVERIFY2(std::abs(measured.integratedLufs - expectedLufs) < 0.1, qPrintable(QString::number(measured.integratedLufs)));
+    QVERIFY2(std::abs(measured.truePeakDb - expectedTruePeakDb) < 0.2, qPrintable(QString::number(measured.truePeakDb)));
+    QVERIFY(std::isinf(measureLoudness(Samples(4000, 0), 48000).integratedLufs));
+}
+
+void TestTools::packLoudnessIsEvened_data()
+{
+    QTest::addColumn<QList<Samples>>("pack");
+    QTest::addColumn<double>("expectedLufs"); // of every clip that is not silent
+    constexpr int rate = 22050;
+    QTest::addRow("quiet and loud words meet at the target")
+        << QList<Samples>{tone(300.0, 4000), tone(30000.0, 5000), tone(3000.0, 3000, rate, 2000.0)} << -20.0;
+    // The same RMS sounds louder at 3 kHz than at 100 Hz; loudness, not
+    // level, is evened.
+    QTest::addRow("a low and a high word of equal level")
+        << QList<Samples>{tone(8000.0, 6000, rate, 100.0), tone(8000.0, 6000, rate, 3000.0)} << -20.0;
+    // Raising the spiky word to -20 LUFS would push its click past the
+    // ceiling, so the whole pack stays as loud as that word can be.
+    Samples spiky = tone(200.0, 6000);
+    spiky[3000] = 30000;
+    const double spikyTarget = measureLoudness(spiky, rate).integratedLufs - 1.05 - measureLoudness(spiky, rate).truePeakDb;
+    QTest::addRow("a spiky word sets the pack's level")
+        << QList<Samples>{tone(3000.0, 4000), spiky, tone(20000.0, 3000)} << spikyTarget;
+    QTest::addRow("a silent clip stays silent") << QList<Samples>{Samples(3000, 0), tone(1000.0, 3000)} << -20.0;
+}
+
+void TestTools::packLoudnessIsEvened()
+{
+    QFETCH(QList<Samples>, pack);
+    QFETCH(double, expectedLufs);
+    constexpr int rate = 22050;
+    std::vector<Samples> clips(pack.begin(), pack.end());
+    evenPackLoudness(clips, rate);
+    QCOMPARE(clips.size(), static_cast<std::size_t>(pack.size()));
+    for (std::size_t i = 0; i < clips.size(); ++i) {
+        QCOMPARE(clips[i].size(), pack[static_cast<qsizetype>(i)].size());
+        const Loudness measured = measureLoudness(clips[i], rate);
+        if (peakDb(pack[static_cast<qsizetype>(i)]) == -std::numeric_limits<double>::infinity()) {
+            QCOMPARE(clips[i], pack[static_cast<qsizetype>(i)]);
+            continue;
+        }
+        QVERIFY2(std::abs(measured.integratedLufs - expectedLufs) < 0.1, qPrintable(QString::number(measured.integratedLufs)));
+        QVERIFY2(measured.truePeakDb <= -1.0, qPrintable(QString::number(measured.truePeakDb)));
+    }
 }
 
 void TestTools::writtenWavIsReadByTheClock()
@@ -251,24 +303,42 @@ void TestTools::writtenWavIsReadByTheClock()
 void TestTools::madePackIsComplete_data()
 {
     QTest::addColumn<ReadingOrder>("order");
-    QTest::addColumn<QString>("voice"); // empty for the order's default
-    QTest::addRow("Japanese order, default voice") << ReadingOrder::Japanese << "";
-    QTest::addRow("English order, default voice") << ReadingOrder::English << "";
-    QTest::addRow("Korean voice in the Japanese order") << ReadingOrder::Japanese << "ko";
-    QTest::addRow("American voice with a variant") << ReadingOrder::English << "en-us+f3";
-    QTest::addRow("Mandarin pinyin voice") << ReadingOrder::English << "cmn-latn-pinyin";
+    QTest::addColumn<QString>("engine"); // empty for the language's default
+    QTest::addColumn<QString>("voice");  // empty for the engine's default
+    QTest::addRow("Japanese order, default voice") << ReadingOrder::Japanese << "" << "";
+    QTest::addRow("English order, most natural engine") << ReadingOrder::English << "" << "";
+    QTest::addRow("English order, Festival") << ReadingOrder::English << "festival" << "";
+    QTest::addRow("English order, Flite's other voice") << ReadingOrder::English << "flite" << "cmu_us_kal";
+    QTest::addRow("English order, espeak-ng") << ReadingOrder::English << "espeak" << "";
+    QTest::addRow("Korean voice in the Japanese order") << ReadingOrder::Japanese << "" << "ko";
+    QTest::addRow("American voice with a variant") << ReadingOrder::English << "" << "en-us+f3";
+    QTest::addRow("Mandarin pinyin voice") << ReadingOrder::English << "" << "cmn-latn-pinyin";
 }
 
 void TestTools::madePackIsComplete()
 {
     QFETCH(ReadingOrder, order);
+    QFETCH(QString, engine);
     QFETCH(QString, voice);
+    if (!engine.isEmpty() && !installedEngines().contains(*parseEngine(engine)))
+        QSKIP(qPrintable(engine + QStringLiteral(" is not installed")));
     WorkDir work;
     QStringList arguments{QStringLiteral("make"), QStringLiteral("--order"), orderArgument(order)};
+    if (!engine.isEmpty())
+        arguments << QStringLiteral("--engine") << engine;
     if (!voice.isEmpty())
         arguments << QStringLiteral("--voice") << voice;
     const ToolRun made = runTool(arguments << QStringLiteral("pack/voice"));
     QVERIFY2(made.exitCode == 0, qPrintable(made.err));
+
+    // Without --engine and --voice a pack is made with the most natural
+    // engine there is for its language.
+    const std::optional<Engine> expected = !engine.isEmpty() ? parseEngine(engine)
+        : voice.isEmpty()                                    ? chooseEngine(order == ReadingOrder::English ? "en" : "ja", std::nullopt, installedEngines()).engine
+                                                             : Engine::Espeak;
+    QVERIFY(expected);
+    QVERIFY2(made.out.last().contains(QStringLiteral(" made with %1 ").arg(tableText(engineInfo(*expected).name))),
+        qPrintable(made.out.last()));
 
     const QStringList names = requiredFileNames(order);
     int progressLines = 0;
@@ -277,13 +347,23 @@ void TestTools::madePackIsComplete()
     QCOMPARE(progressLines, names.size());
     QCOMPARE(QDir(QStringLiteral("pack/voice")).entryList(QDir::Files | QDir::Hidden).size(), names.size());
 
+    double quietest = 0.0;
+    double loudest = -100.0;
     for (const QString& name : names) {
-        const Samples samples = monoSamples(work.readFile(QStringLiteral("pack/voice/") + name));
-        QVERIFY2(samples.size() > 22050 / 10, qPrintable(name)); // a tenth of a second at least
-        QVERIFY2(samples.size() < 22050 * 2, qPrintable(name));
-        QVERIFY2(rmsDb(samples) > -22.0 && rmsDb(samples) < -19.9, qPrintable(name));
-        QVERIFY2(peakDb(samples) <= -0.99, qPrintable(name));
+        const QByteArray wav = work.readFile(QStringLiteral("pack/voice/") + name);
+        const Samples samples = monoSamples(wav);
+        const int rate = static_cast<int>(qFromLittleEndian<quint32>(wav.constData() + 24));
+        QVERIFY2(samples.size() > static_cast<std::size_t>(rate) / 10, qPrintable(name)); // a tenth of a second at least
+        QVERIFY2(samples.size() < static_cast<std::size_t>(rate) * 2, qPrintable(name));
+        // Faded in and out: the joins do not click.
+        QVERIFY2(std::abs(samples.front()) < 200 && std::abs(samples.back()) < 200, qPrintable(name));
+        const Loudness loudness = measureLoudness(samples, rate);
+        QVERIFY2(loudness.truePeakDb <= -1.0, qPrintable(name));
+        quietest = std::min(quietest, loudness.integratedLufs);
+        loudest = std::max(loudest, loudness.integratedLufs);
     }
+    QVERIFY2(loudest - quietest <= 1.0, qPrintable(QStringLiteral("%1 to %2 LUFS").arg(quietest).arg(loudest)));
+    QVERIFY2(loudest <= -19.9, qPrintable(QString::number(loudest)));
 
     const ToolRun checked = runTool({QStringLiteral("check"), QStringLiteral("--order"), orderArgument(order),
         QStringLiteral("pack/voice")});
