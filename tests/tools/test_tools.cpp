@@ -5,9 +5,11 @@
 #include "tests/support/WorkDir.h"
 #include "clock/TableText.h"
 #include "tools/SpeechEngine.h"
+#include "tools/PackCheck.h"
 #include "tools/VoiceAudio.h"
 #include "tools/WordTables.h"
 
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
@@ -26,10 +28,12 @@ struct ToolRun {
     QString err;
 };
 
-ToolRun runTool(const QStringList& arguments)
+ToolRun runProgram(const QString& program, const QStringList& arguments,
+    const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
 {
     QProcess process;
-    process.start(QStringLiteral(ZEPA_VOICE_TOOL), arguments);
+    process.setProcessEnvironment(environment);
+    process.start(program, arguments);
     ToolRun run;
     if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit) {
         process.kill();
@@ -40,6 +44,47 @@ ToolRun runTool(const QStringList& arguments)
     run.out = QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     run.err = QString::fromUtf8(process.readAllStandardError());
     return run;
+}
+
+ToolRun runTool(const QStringList& arguments)
+{
+    return runProgram(QStringLiteral(ZEPA_VOICE_TOOL), arguments);
+}
+
+// The first-run script with the real voice tool and, in the clock's place,
+// a script that notes where it was started and with what.
+QProcessEnvironment startEnvironment(const WorkDir& work)
+{
+    work.writeFile(QStringLiteral("clock.sh"), "#!/bin/sh\npwd > \"$CLOCK_NOTE\"\necho \"$@\" >> \"$CLOCK_NOTE\"\n");
+    QFile::setPermissions(work.filePath(QStringLiteral("clock.sh")), QFile::ReadOwner | QFile::ExeOwner);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("ZEPATONE"), work.filePath(QStringLiteral("clock.sh")));
+    environment.insert(QStringLiteral("ZEPATONE_VOICE"), QStringLiteral(ZEPA_VOICE_TOOL));
+    environment.insert(QStringLiteral("CLOCK_NOTE"), work.filePath(QStringLiteral("clock.note")));
+    environment.insert(QStringLiteral("HOME"), work.filePath(QStringLiteral("home")));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), work.filePath(QStringLiteral("data")));
+    return environment;
+}
+
+ToolRun runStart(const WorkDir& work, const QStringList& arguments)
+{
+    return runProgram(QStringLiteral(ZEPA_START), arguments, startEnvironment(work));
+}
+
+// The eight built-in slots that have a language of their own.
+QList<const LanguageSlot*> languageSlots()
+{
+    QList<const LanguageSlot*> builtIn;
+    for (const LanguageSlot& slot : kSlots)
+        if (slot.index >= 1 && slot.index <= 8)
+            builtIn << &slot;
+    return builtIn;
+}
+
+// Every file of the order is there and plays.
+bool isCompletePack(const QString& folder, ReadingOrder order)
+{
+    return checkPack(order, folder, isDecodableWav).complete();
 }
 
 QString orderArgument(ReadingOrder order)
@@ -118,7 +163,16 @@ private slots:
     void badArgumentsFail_data();
     void badArgumentsFail();
     void helpNamesTheCommands();
+    void engineIsChosen_data();
+    void engineIsChosen();
+    void makeReplacesALinkInsteadOfWritingThroughIt();
+    void commandLineAnswers_data();
+    void commandLineAnswers();
+    void firstRunMakesEveryLanguage();
+    void firstRunLeavesWhatIsThere();
 };
+
+Q_DECLARE_METATYPE(Engine)
 
 void TestTools::everyTableHasAWordForEveryFile_data()
 {
@@ -528,6 +582,194 @@ void TestTools::helpNamesTheCommands()
     const QString text = run.out.join(QLatin1Char('\n'));
     for (const char* command : {"make", "check", "say", "--order", "--voice"})
         QVERIFY2(text.contains(QLatin1String(command)), command);
+}
+
+void TestTools::engineIsChosen_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("requested"); // empty for the default
+    QTest::addColumn<QList<Engine>>("installed");
+    QTest::addColumn<QString>("expected"); // engine name, or part of the error
+    const QList<Engine> all{Engine::Festival, Engine::Flite, Engine::Espeak};
+    const QList<Engine> noFestival{Engine::Flite, Engine::Espeak};
+    const QList<Engine> espeakOnly{Engine::Espeak};
+
+    QTest::addRow("English with everything: Festival") << "en" << "" << all << "festival";
+    QTest::addRow("English without Festival: Flite") << "en" << "" << noFestival << "flite";
+    QTest::addRow("English with espeak-ng alone") << "en" << "" << espeakOnly << "espeak";
+    QTest::addRow("regional English counts as English") << "en-us" << "" << all << "festival";
+    QTest::addRow("only Festival and espeak-ng") << "en" << "" << QList<Engine>{Engine::Espeak, Engine::Festival} << "festival";
+    QTest::addRow("German with everything: espeak-ng") << "de" << "" << all << "espeak";
+    QTest::addRow("Japanese with everything: espeak-ng") << "ja" << "" << all << "espeak";
+    QTest::addRow("a language that starts like English") << "enx" << "" << all << "espeak";
+    QTest::addRow("Japanese with no espeak-ng") << "ja" << "" << QList<Engine>{Engine::Festival, Engine::Flite}
+                                               << "no installed engine speaks ja";
+    QTest::addRow("English with nothing at all") << "en" << "" << QList<Engine>{} << "no installed engine speaks en";
+    QTest::addRow("Flite asked for by name") << "en" << "flite" << all << "flite";
+    QTest::addRow("espeak-ng asked for by name for English") << "en" << "espeak" << all << "espeak";
+    QTest::addRow("Festival asked for but missing") << "en" << "festival" << noFestival
+                                                   << "the festival engine is not installed here (Debian packages: festival festvox-us-slt-hts)";
+    QTest::addRow("Flite asked for but missing") << "en" << "flite" << espeakOnly << "flite1-dev";
+    QTest::addRow("Festival asked for German") << "de" << "festival" << all << "speaks only English, not de";
+}
+
+void TestTools::engineIsChosen()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, requested);
+    QFETCH(QList<Engine>, installed);
+    QFETCH(QString, expected);
+    const EngineChoice choice = chooseEngine(language.toStdString(),
+        requested.isEmpty() ? std::nullopt : parseEngine(requested), installed);
+    if (choice.engine) {
+        QVERIFY(choice.error.isEmpty());
+        QCOMPARE(tableText(engineInfo(*choice.engine).name), expected);
+    } else {
+        QVERIFY2(choice.error.contains(expected), qPrintable(choice.error));
+    }
+}
+
+void TestTools::makeReplacesALinkInsteadOfWritingThroughIt()
+{
+    WorkDir work;
+    work.writeFile(QStringLiteral("outside.wav"), "the user's own file");
+    work.makeFolder(QStringLiteral("voice"));
+    QVERIFY(QFile::link(QStringLiteral("../outside.wav"), QStringLiteral("voice/08h.wav")));
+    QVERIFY(QFile::link(QStringLiteral("../nowhere/new.wav"), QStringLiteral("voice/15m.wav")));
+
+    const ToolRun made = runTool({QStringLiteral("make"), QStringLiteral("--order"), QStringLiteral("english"),
+        QStringLiteral("--engine"), QStringLiteral("espeak"), QStringLiteral("voice")});
+    QVERIFY2(made.exitCode == 0, qPrintable(made.err));
+
+    QCOMPARE(work.readFile(QStringLiteral("outside.wav")), QByteArray("the user's own file"));
+    QVERIFY(!QFileInfo::exists(QStringLiteral("nowhere")));
+    for (const QString& name : {QStringLiteral("voice/08h.wav"), QStringLiteral("voice/15m.wav")}) {
+        QVERIFY2(!QFileInfo(name).isSymLink(), qPrintable(name));
+        QVERIFY2(isDecodableWav(name), qPrintable(name));
+    }
+    // Only the clips: no temporary file is left behind.
+    QCOMPARE(QDir(QStringLiteral("voice")).entryList(QDir::Files | QDir::Hidden | QDir::System).size(),
+        requiredFileNames(ReadingOrder::English).size());
+}
+
+void TestTools::commandLineAnswers_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("out"); // the first line of standard output starts so
+    QTest::addColumn<QString>("err"); // standard error holds this
+
+    const QString voice = QStringLiteral(ZEPA_VOICE_TOOL);
+    const QString start = QStringLiteral(ZEPA_START);
+    const QString version = QStringLiteral(ZEPA_VERSION);
+    QTest::addRow("voice tool --help") << voice << QStringList{"--help"} << 0 << "Makes, checks and tries" << "";
+    QTest::addRow("voice tool -h") << voice << QStringList{"-h"} << 0 << "Makes, checks and tries" << "";
+    QTest::addRow("voice tool --version") << voice << QStringList{"--version"} << 0 << "zepatone-voice " + version << "";
+    QTest::addRow("voice tool, unknown option") << voice << QStringList{"--loud"} << 2 << "" << "Usage: zepatone-voice ";
+    QTest::addRow("voice tool, unknown engine") << voice << QStringList{"make", "--order", "english", "--engine", "sam", "out"} << 2
+                                                << "" << "unknown engine 'sam'";
+    QTest::addRow("voice tool, engine outside make") << voice << QStringList{"check", "--order", "english", "--engine", "flite", "out"}
+                                                     << 2 << "" << "--engine belongs to make";
+    QTest::addRow("voice tool, language without words") << voice << QStringList{"make", "--order", "english", "--language", "tlh", "out"}
+                                                         << 1 << "" << "no words for language 'tlh'";
+    QTest::addRow("voice tool, English-only engine for German")
+        << voice << QStringList{"make", "--order", "english", "--language", "de", "--engine", "flite", "out"} << 1 << ""
+        << "speaks only English";
+    QTest::addRow("voice tool, unknown Flite voice")
+        << voice << QStringList{"make", "--order", "english", "--engine", "flite", "--voice", "awb", "out"} << 1 << ""
+        << "unknown Flite voice 'awb'";
+    QTest::addRow("starter --help") << start << QStringList{"--help"} << 0 << "Usage: zepatone-start" << "";
+    QTest::addRow("starter -h before a folder") << start << QStringList{"-h", "somewhere"} << 0 << "Usage: zepatone-start" << "";
+    QTest::addRow("starter --version") << start << QStringList{"--version"} << 0 << "zepatone-start " + version << "";
+    QTest::addRow("starter, unknown option") << start << QStringList{"--bogus"} << 2 << ""
+                                             << "unknown option '--bogus'\nUsage: zepatone-start";
+    QTest::addRow("starter, unknown option after a folder") << start << QStringList{"somewhere", "-x"} << 2 << ""
+                                                            << "unknown option '-x'";
+    QTest::addRow("starter, two folders") << start << QStringList{"one", "two"} << 2 << "" << "too many arguments";
+}
+
+void TestTools::commandLineAnswers()
+{
+    QFETCH(QString, program);
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QString, out);
+    QFETCH(QString, err);
+    WorkDir work;
+    const ToolRun run = runProgram(program, arguments, startEnvironment(work));
+    QCOMPARE(run.exitCode, exitCode);
+    if (out.isEmpty())
+        QVERIFY2(run.out.isEmpty(), qPrintable(run.out.join(QLatin1Char('\n'))));
+    else
+        QVERIFY2(!run.out.isEmpty() && run.out.first().startsWith(out), qPrintable(run.out.join(QLatin1Char('\n'))));
+    QVERIFY2(run.err.contains(err), qPrintable(run.err));
+    // Answered before anything on disk was touched, and the clock not started.
+    for (const char* made : {"data", "home", "somewhere", "one", "out", "clock.note"})
+        QVERIFY2(!QFileInfo::exists(QLatin1String(made)), made);
+}
+
+void TestTools::firstRunMakesEveryLanguage()
+{
+    WorkDir work;
+    const ToolRun run = runStart(work, {QStringLiteral("clock folder")});
+    QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+
+    QByteArray settings = "*TimeInterval\r\n15min\r\n";
+    QStringList lines;
+    for (const LanguageSlot* slot : languageSlots()) {
+        const QString name = tableText(slot->builtInName);
+        QVERIFY2(isCompletePack(QStringLiteral("clock folder/") + name, slot->order), qPrintable(name));
+        settings += "*" + QByteArray(slot->shortName.data(), static_cast<qsizetype>(slot->shortName.size())) + "oN\r\n"
+            + name.toLatin1() + "\r\n";
+        lines << name;
+    }
+    settings += "*Language\r\nEnglish\r\n*AlrmoN\r\noFF\r\n*AlmTim\r\n08:00\r\n";
+    QCOMPARE(work.readFile(QStringLiteral("clock folder/zepa01.ini")), settings);
+    QCOMPARE(QDir(QStringLiteral("clock folder")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(),
+        languageSlots().size() + 1);
+
+    // One line per pack, English first, and English with the most natural engine.
+    QCOMPARE(run.out.size(), lines.size());
+    lines.move(lines.indexOf(QStringLiteral("English")), 0);
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        QVERIFY2(run.out[i].startsWith(lines[i] + QStringLiteral(": ")), qPrintable(run.out[i]));
+    const Engine best = *chooseEngine("en", std::nullopt, installedEngines()).engine;
+    QVERIFY2(run.out[0].contains(QStringLiteral(" made with %1 ").arg(tableText(engineInfo(best).name))), qPrintable(run.out[0]));
+
+    // The clock is started in the folder, with no argument.
+    QCOMPARE(work.readFile(QStringLiteral("clock.note")), QFileInfo(QStringLiteral("clock folder")).canonicalFilePath().toUtf8() + "\n\n");
+}
+
+void TestTools::firstRunLeavesWhatIsThere()
+{
+    WorkDir work;
+    const QByteArray settings = "*TimeInterval\r\nNothing\r\n*Language\r\nGerman\r\n";
+    work.writeFile(QStringLiteral("folder/zepa01.ini"), settings);
+    work.writeFile(QStringLiteral("folder/English/08h.wav"), toneWav(440.0, 40));
+    work.writeFile(QStringLiteral("folder/Korean"), "a file, not a folder");
+    QVERIFY(QFile::link(QStringLiteral("nowhere"), QStringLiteral("folder/German")));
+
+    const ToolRun run = runStart(work, {QStringLiteral("--speak"), QStringLiteral("folder")});
+    QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+
+    QCOMPARE(work.readFile(QStringLiteral("folder/zepa01.ini")), settings);
+    QCOMPARE(QDir(QStringLiteral("folder/English")).entryList(QDir::Files | QDir::Hidden), QStringList{"08h.wav"});
+    QCOMPARE(work.readFile(QStringLiteral("folder/English/08h.wav")), toneWav(440.0, 40));
+    QCOMPARE(work.readFile(QStringLiteral("folder/Korean")), QByteArray("a file, not a folder"));
+    QVERIFY(QFileInfo(QStringLiteral("folder/German")).isSymLink());
+    QVERIFY(!QFileInfo::exists(QStringLiteral("folder/nowhere")));
+
+    QStringList made;
+    for (const QString& line : run.out)
+        made << line.section(QLatin1Char(':'), 0, 0);
+    QCOMPARE(made, (QStringList{"Japanese", "Chinese", "French", "Spanish", "Italian"}));
+    for (const QString& name : made)
+        QVERIFY2(isCompletePack(QStringLiteral("folder/") + name, name == QLatin1String("Japanese") ? ReadingOrder::Japanese : ReadingOrder::English),
+            qPrintable(name));
+
+    // --speak reaches the clock, started in the folder.
+    QCOMPARE(work.readFile(QStringLiteral("clock.note")), QFileInfo(QStringLiteral("folder")).canonicalFilePath().toUtf8() + "\n--speak\n");
 }
 
 QTEST_GUILESS_MAIN(TestTools)
