@@ -2,7 +2,8 @@
 // announcements of each through `zepatone-voice say` on SDL's disk driver,
 // and has pocketsphinx recognise what was played under a grammar of the
 // pack's own words. Prints, per engine: the share of words recognised, the
-// loudness spread across the pack's clips and the time `make` took.
+// words heard that were not said, the loudness spread across the pack's
+// clips and the time `make` took.
 //
 // Usage: bench_voices
 #include "clock/TableText.h"
@@ -87,6 +88,7 @@ struct Result {
     QString engine;
     int heard = 0;
     int said = 0;
+    int extra = 0; // words heard that were not said
     double spreadLu = 0;
     double makeSeconds = 0;
 };
@@ -167,16 +169,18 @@ int main(int argc, char* argv[])
                     QStringLiteral("/dev/null")},
                 environment, &hypothesis);
             const QStringList heard = QString::fromUtf8(hypothesis).simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
-            result.heard += matched(expected, heard);
+            const int found = matched(expected, heard);
+            result.heard += found;
+            result.extra += static_cast<int>(heard.size()) - found;
             std::printf("%-8s %s  said: %-28s heard: %s\n", qPrintable(result.engine), qPrintable(hhmm),
                 qPrintable(expected.join(QLatin1Char(' '))), qPrintable(heard.join(QLatin1Char(' '))));
         }
         results.push_back(result);
     }
 
-    std::printf("\n| engine | words recognised | loudness spread (LU) | make (s) |\n|---|---|---|---|\n");
+    std::printf("\n| engine | words recognised | extra words heard | loudness spread (LU) | make (s) |\n|---|---|---|---|---|\n");
     for (const Result& r : results)
-        std::printf("| %s | %d of %d (%.0f %%) | %.2f | %.1f |\n", qPrintable(r.engine), r.heard, r.said,
-            r.said > 0 ? 100.0 * r.heard / r.said : 0.0, r.spreadLu, r.makeSeconds);
+        std::printf("| %s | %d of %d (%.0f %%) | %d | %.2f | %.1f |\n", qPrintable(r.engine), r.heard, r.said,
+            r.said > 0 ? 100.0 * r.heard / r.said : 0.0, r.extra, r.spreadLu, r.makeSeconds);
     return 0;
 }
