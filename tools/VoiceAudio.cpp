@@ -1,5 +1,9 @@
 #include "tools/VoiceAudio.h"
 
+#include "speech/SdlMediaDevice.h"
+#include "speech/WavDecoder.h"
+#include "speech/WavWriter.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -78,6 +82,23 @@ Loudness measureLoudness(std::span<const std::int16_t> clip, int sampleRate)
     constexpr double kSilent = -std::numeric_limits<double>::infinity();
     if (peakOf(clip) == 0 || sampleRate <= 0)
         return {kSilent, kSilent};
+    // Measured as heard: at the clock's output rate. The loudness filter,
+    // drawn at a low rate, weighs a word's hiss up to a dB differently.
+    // It is lowered by 12 dB first, so that a peak the resampler overshoots
+    // is not clipped away.
+    if (sampleRate != SdlMediaDevice::kPreferredRate) {
+        constexpr double kHeadroom = 0.25;
+        Samples lowered;
+        lowered.reserve(clip.size());
+        for (const std::int16_t s : clip)
+            lowered.push_back(clampToSample(s * kHeadroom));
+        const QByteArray wav = pcm16Wav(lowered, sampleRate, 1);
+        const auto heard = decodeWav(QByteArrayView(wav), SdlMediaDevice::kPreferredRate, 1);
+        if (!heard)
+            return {kSilent, kSilent};
+        const Loudness measured = measureLoudness(heard->samples, SdlMediaDevice::kPreferredRate);
+        return {measured.integratedLufs - toDb(kHeadroom), measured.truePeakDb - toDb(kHeadroom)};
+    }
     const std::unique_ptr<ebur128_state, void (*)(ebur128_state*)> state(
         ebur128_init(1, static_cast<unsigned long>(sampleRate), EBUR128_MODE_I | EBUR128_MODE_TRUE_PEAK),
         [](ebur128_state* s) { ebur128_destroy(&s); });
@@ -110,8 +131,11 @@ void evenPackLoudness(std::vector<Samples>& clips, int sampleRate, double target
     for (const Samples& clip : clips) {
         measured.push_back(measureLoudness(clip, sampleRate));
         const Loudness& m = measured.back();
-        if (std::isfinite(m.integratedLufs) && std::isfinite(m.truePeakDb))
-            target = std::min(target, m.integratedLufs + (truePeakCeilingDb - kRoundingMarginDb - m.truePeakDb));
+        // The resampler to the output rate may round off a click, so the
+        // clip's own samples must stay under the ceiling too.
+        const double peak = std::max(m.truePeakDb, peakDb(clip));
+        if (std::isfinite(m.integratedLufs) && std::isfinite(peak))
+            target = std::min(target, m.integratedLufs + (truePeakCeilingDb - kRoundingMarginDb - peak));
     }
     for (std::size_t i = 0; i < clips.size(); ++i) {
         if (!std::isfinite(measured[i].integratedLufs))

@@ -17,7 +17,8 @@ using Samples = std::vector<std::int16_t>;
 // EBU R128 figures of one clip: its integrated loudness (LUFS) and true peak
 // (dB below full scale). A word is shorter than the 400 ms blocks the
 // integrated loudness is gated in, so the clip is measured as if said over and
-// over; a silent clip measures minus infinity.
+// over, and at the clock's output rate; a silent clip measures minus
+// infinity.
 struct Loudness {
     double integratedLufs;
     double truePeakDb;

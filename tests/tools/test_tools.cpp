@@ -317,7 +317,8 @@ void TestTools::packLoudnessIsEvened_data()
     // ceiling, so the whole pack stays as loud as that word can be.
     Samples spiky = tone(200.0, 6000);
     spiky[3000] = 30000;
-    const double spikyTarget = measureLoudness(spiky, rate).integratedLufs - 1.05 - measureLoudness(spiky, rate).truePeakDb;
+    const Loudness spikyLoudness = measureLoudness(spiky, rate);
+    const double spikyTarget = spikyLoudness.integratedLufs - 1.05 - std::max(spikyLoudness.truePeakDb, peakDb(spiky));
     QTest::addRow("a spiky word sets the pack's level")
         << QList<Samples>{tone(3000.0, 4000), spiky, tone(20000.0, 3000)} << spikyTarget;
     QTest::addRow("a silent clip stays silent") << QList<Samples>{Samples(3000, 0), tone(1000.0, 3000)} << -20.0;
@@ -338,8 +339,10 @@ void TestTools::packLoudnessIsEvened()
             QCOMPARE(clips[i], pack[static_cast<qsizetype>(i)]);
             continue;
         }
-        QVERIFY2(std::abs(measured.integratedLufs - expectedLufs) < 0.1, qPrintable(QString::number(measured.integratedLufs)));
-        QVERIFY2(measured.truePeakDb <= -1.0, qPrintable(QString::number(measured.truePeakDb)));
+        QVERIFY2(std::abs(measured.integratedLufs - expectedLufs) < 0.1,
+            qPrintable(QStringLiteral("clip %1: %2 LUFS").arg(i).arg(measured.integratedLufs)));
+        QVERIFY2(measured.truePeakDb <= -1.0, qPrintable(QStringLiteral("clip %1: %2 dBTP").arg(i).arg(measured.truePeakDb)));
+        QVERIFY2(peakDb(clips[i]) <= -1.0, qPrintable(QStringLiteral("clip %1: %2 dBFS").arg(i).arg(peakDb(clips[i]))));
     }
 }
 
@@ -412,7 +415,7 @@ void TestTools::madePackIsComplete()
         // Faded in and out: the joins do not click.
         QVERIFY2(std::abs(samples.front()) < 200 && std::abs(samples.back()) < 200, qPrintable(name));
         const Loudness loudness = measureLoudness(samples, rate);
-        QVERIFY2(loudness.truePeakDb <= -1.0, qPrintable(name));
+        QVERIFY2(loudness.truePeakDb <= -1.0 && peakDb(samples) <= -1.0, qPrintable(name));
         quietest = std::min(quietest, loudness.integratedLufs);
         loudest = std::max(loudest, loudness.integratedLufs);
     }
