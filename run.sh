@@ -10,7 +10,6 @@ zepa_install_missing "${ZEPA_BUILD_PACKAGES[@]}"
 cmake -S "$top" -B "$top/build" -DCMAKE_BUILD_TYPE=Release -DZEPA_BUILD_TESTS=OFF -DZEPA_BUILD_BENCH=OFF
 cmake --build "$top/build" -j "$(nproc)"
 
-# A new working folder gets English and Japanese voice packs and first
-# settings; anything already in it is left as it is.
-ZEPATONE="$top/build/zepatone" ZEPATONE_VOICE="$top/build/zepatone-voice" \
-    exec "$top/tools/zepatone-start" "${1:-$top/workdir}"
+# A new working folder gets a voice pack for each built-in language and
+# first settings; anything already in it is left as it is.
+exec "$top/build/zepatone-start" "${1:-$top/workdir}"

@@ -1,5 +1,9 @@
 #include "tools/EspeakVoice.h"
 
+#include "clock/TableText.h"
+#include "tools/Engines.h"
+#include "tools/SpeechEngine.h"
+
 #include <espeak-ng/speak_lib.h>
 
 namespace {
@@ -39,6 +43,11 @@ std::unique_ptr<EspeakVoice> EspeakVoice::open(const QString& voiceName, QString
     std::string language;
     if (current && current->languages && current->languages[0] != '\0')
         language = current->languages + 1;
+    // One pace and pitch for every word of a pack, whatever the voice file
+    // or an earlier run left set.
+    espeak_SetParameter(espeakRATE, 165, 0);
+    espeak_SetParameter(espeakPITCH, 50, 0);
+    espeak_SetParameter(espeakRANGE, 50, 0);
     espeak_SetSynthCallback(collectSamples);
     g_open = true;
     return std::unique_ptr<EspeakVoice>(new EspeakVoice(sampleRate, std::move(language)));
@@ -63,4 +72,43 @@ Samples EspeakVoice::speak(std::string_view utf8Text) const
     espeak_Synth(text.c_str(), text.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8, nullptr, &samples);
     espeak_Synchronize();
     return samples;
+}
+
+namespace {
+
+class EspeakEngine final : public SpeechEngine {
+public:
+    explicit EspeakEngine(std::unique_ptr<EspeakVoice> voice)
+        : m_voice(std::move(voice))
+    {
+    }
+
+    int sampleRate() const override { return m_voice->sampleRate(); }
+    std::string language() const override { return m_voice->language(); }
+
+    std::optional<std::vector<Samples>> speak(const std::vector<WordInContext>& words, QString& error) override
+    {
+        std::vector<Samples> clips;
+        for (const WordInContext& word : words) {
+            clips.push_back(m_voice->speak(phrasedWord(word)));
+            if (clips.back().empty()) {
+                error = QStringLiteral("espeak-ng said nothing for '%1'").arg(QString::fromStdString(word.word));
+                return std::nullopt;
+            }
+        }
+        return clips;
+    }
+
+private:
+    std::unique_ptr<EspeakVoice> m_voice;
+};
+
+} // namespace
+
+std::unique_ptr<SpeechEngine> openEspeakEngine(const QString& voice, QString& error)
+{
+    auto opened = EspeakVoice::open(voice.isEmpty() ? tableText(engineInfo(Engine::Espeak).defaultVoice) : voice, error);
+    if (!opened)
+        return nullptr;
+    return std::make_unique<EspeakEngine>(std::move(opened));
 }

@@ -1,15 +1,22 @@
 #include "tools/VoiceAudio.h"
 
+#include "speech/SdlMediaDevice.h"
+#include "speech/WavDecoder.h"
+#include "speech/WavWriter.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
+
+#include <ebur128.h>
 
 namespace {
 
 constexpr double kFullScale = 32768.0;
 constexpr int kLeadMarginMs = 10;
 constexpr int kTailMarginMs = 25;
-constexpr int kShortestFadeMs = 2;
+constexpr int kShortestFadeMs = 5;
 
 double fromDb(double db)
 {
@@ -65,30 +72,76 @@ Samples trimSilence(std::span<const std::int16_t> clip, int sampleRate, double t
     return out;
 }
 
-double rmsDb(std::span<const std::int16_t> clip)
-{
-    if (clip.empty())
-        return toDb(0.0);
-    double sum = 0.0;
-    for (const std::int16_t s : clip)
-        sum += static_cast<double>(s) * s;
-    return toDb(std::sqrt(sum / static_cast<double>(clip.size())) / kFullScale);
-}
-
 double peakDb(std::span<const std::int16_t> clip)
 {
     return toDb(peakOf(clip) / kFullScale);
 }
 
-Samples normaliseLoudness(std::span<const std::int16_t> clip, double targetRmsDb, double peakCeilingDb)
+Loudness measureLoudness(std::span<const std::int16_t> clip, int sampleRate)
 {
-    const int peak = peakOf(clip);
-    if (peak == 0)
-        return Samples(clip.begin(), clip.end());
-    const double gain = std::min(fromDb(targetRmsDb - rmsDb(clip)), fromDb(peakCeilingDb) * kFullScale / peak);
-    Samples out;
-    out.reserve(clip.size());
-    for (const std::int16_t s : clip)
-        out.push_back(clampToSample(s * gain));
-    return out;
+    constexpr double kSilent = -std::numeric_limits<double>::infinity();
+    if (peakOf(clip) == 0 || sampleRate <= 0)
+        return {kSilent, kSilent};
+    // Measured as heard: at the clock's output rate. The loudness filter,
+    // drawn at a low rate, weighs a word's hiss up to a dB differently.
+    // It is lowered by 12 dB first, so that a peak the resampler overshoots
+    // is not clipped away.
+    if (sampleRate != SdlMediaDevice::kPreferredRate) {
+        constexpr double kHeadroom = 0.25;
+        Samples lowered;
+        lowered.reserve(clip.size());
+        for (const std::int16_t s : clip)
+            lowered.push_back(clampToSample(s * kHeadroom));
+        const QByteArray wav = pcm16Wav(lowered, sampleRate, 1);
+        const auto heard = decodeWav(QByteArrayView(wav), SdlMediaDevice::kPreferredRate, 1);
+        if (!heard)
+            return {kSilent, kSilent};
+        const Loudness measured = measureLoudness(heard->samples, SdlMediaDevice::kPreferredRate);
+        return {measured.integratedLufs - toDb(kHeadroom), measured.truePeakDb - toDb(kHeadroom)};
+    }
+    const std::unique_ptr<ebur128_state, void (*)(ebur128_state*)> state(
+        ebur128_init(1, static_cast<unsigned long>(sampleRate), EBUR128_MODE_I | EBUR128_MODE_TRUE_PEAK),
+        [](ebur128_state* s) { ebur128_destroy(&s); });
+    if (!state)
+        return {kSilent, kSilent};
+    // Two seconds at least, so that even a short word fills several gating
+    // blocks; the faded ends make the repeats join without a click.
+    const std::size_t wanted = static_cast<std::size_t>(sampleRate) * 2;
+    std::size_t fed = 0;
+    do {
+        ebur128_add_frames_short(state.get(), clip.data(), clip.size());
+        fed += clip.size();
+    } while (fed < wanted);
+    double lufs = kSilent;
+    double truePeak = 0.0;
+    if (ebur128_loudness_global(state.get(), &lufs) != EBUR128_SUCCESS)
+        lufs = kSilent;
+    if (ebur128_true_peak(state.get(), 0, &truePeak) != EBUR128_SUCCESS)
+        truePeak = 0.0;
+    return {lufs, toDb(truePeak)};
+}
+
+void evenPackLoudness(std::vector<Samples>& clips, int sampleRate, double targetLufs, double truePeakCeilingDb)
+{
+    // A little below the ceiling: rounding to whole samples may add a hair.
+    constexpr double kRoundingMarginDb = 0.05;
+    std::vector<Loudness> measured;
+    measured.reserve(clips.size());
+    double target = targetLufs;
+    for (const Samples& clip : clips) {
+        measured.push_back(measureLoudness(clip, sampleRate));
+        const Loudness& m = measured.back();
+        // The resampler to the output rate may round off a click, so the
+        // clip's own samples must stay under the ceiling too.
+        const double peak = std::max(m.truePeakDb, peakDb(clip));
+        if (std::isfinite(m.integratedLufs) && std::isfinite(peak))
+            target = std::min(target, m.integratedLufs + (truePeakCeilingDb - kRoundingMarginDb - peak));
+    }
+    for (std::size_t i = 0; i < clips.size(); ++i) {
+        if (!std::isfinite(measured[i].integratedLufs))
+            continue;
+        const double gain = fromDb(target - measured[i].integratedLufs);
+        for (std::int16_t& s : clips[i])
+            s = clampToSample(s * gain);
+    }
 }

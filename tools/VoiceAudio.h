@@ -12,12 +12,22 @@ using Samples = std::vector<std::int16_t>;
 // cut does not click. Empty when the clip is silent.
 [[nodiscard]] Samples trimSilence(std::span<const std::int16_t> clip, int sampleRate, double thresholdDb = -40.0);
 
-// Scales the clip so its RMS level is targetRmsDb (dB below full scale),
-// less where that would lift its peak above peakCeilingDb. A silent clip is
-// returned as it is.
-[[nodiscard]] Samples normaliseLoudness(std::span<const std::int16_t> clip, double targetRmsDb = -20.0,
-    double peakCeilingDb = -1.0);
-
-[[nodiscard]] double rmsDb(std::span<const std::int16_t> clip);
 [[nodiscard]] double peakDb(std::span<const std::int16_t> clip);
 
+// EBU R128 figures of one clip: its integrated loudness (LUFS) and true peak
+// (dB below full scale). A word is shorter than the 400 ms blocks the
+// integrated loudness is gated in, so the clip is measured as if said over and
+// over, and at the clock's output rate; a silent clip measures minus
+// infinity.
+struct Loudness {
+    double integratedLufs;
+    double truePeakDb;
+};
+[[nodiscard]] Loudness measureLoudness(std::span<const std::int16_t> clip, int sampleRate);
+
+// Gives every clip of a pack the same integrated loudness: targetLufs, or
+// less for the whole pack where one clip's true peak would otherwise pass
+// truePeakCeilingDb, so that no word of an announcement stands out. Silent
+// clips are left as they are.
+void evenPackLoudness(std::vector<Samples>& clips, int sampleRate, double targetLufs = -20.0,
+    double truePeakCeilingDb = -1.0);

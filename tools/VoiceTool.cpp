@@ -7,53 +7,123 @@
 #include "speech/SpokenTime.h"
 #include "speech/WavDecoder.h"
 #include "speech/WavWriter.h"
-#include "tools/EspeakVoice.h"
+#include "tools/PackWriter.h"
+#include "tools/SpeechEngine.h"
+#include "tools/Version.h"
 #include "tools/PackCheck.h"
 #include "tools/VoiceAudio.h"
 #include "tools/WordTables.h"
 
 #include <QCommandLineParser>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QTextStream>
 #include <QTime>
 
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace {
 
 constexpr auto kHelp = R"(Makes, checks and tries the voice folders of the talking clock.
 
 Usage:
-  zepatone-voice make  --order ORDER [--voice VOICE] FOLDER
+  zepatone-voice make  --order ORDER [--language LANG] [--engine ENGINE] [--voice VOICE] FOLDER
   zepatone-voice check --order ORDER FOLDER
   zepatone-voice say   --order ORDER FOLDER HH:MM
 
 Commands:
   make   Synthesise every file the reading order needs into FOLDER (made if
-         missing) with an espeak-ng voice: trimmed, evened in loudness,
-         16-bit PCM mono WAV.
+         missing): each word said as part of an announcement, trimmed with
+         short fades, every clip of the pack at the same EBU R128 loudness
+         with its true peak at most -1 dBFS, 16-bit PCM mono WAV. A file
+         already there is replaced, never written through.
   check  List each file of FOLDER that is missing, differently cased or
          cannot be played, then how many of the 720 times of the dial can be
          spoken. Exits with 1 unless all of them can.
-  say    Print the files the 24-hour time HH:MM is spoken with and play them.
+  say    Print the files the 24-hour time HH:MM is spoken with and play them
+         the way the clock does.
 
 Options:
-  --order ORDER  japanese or english: the reading order of the folder's slot
-  --voice VOICE  espeak-ng voice, e.g. ja, ko, en, en-us, fr (see
-                 espeak-ng --voices); the default is ja for the japanese
-                 order, en for the english one. Its language picks the words:
+  --order ORDER      japanese or english: the reading order of the folder's slot
+  --language LANG    the language of the words (default en for the english
+                     order, ja for the japanese one):
 %1
-  -h, --help     Show this help.
+  --engine ENGINE    the synthesiser; by default the most natural one installed
+                     that speaks the language. On this machine:
+%2
+  --voice VOICE      a voice of the engine: for espeak-ng e.g. ja, en-us+f3, fr
+                     (espeak-ng --voices; naming one without --engine picks
+                     espeak-ng), for Flite cmu_us_slt or cmu_us_kal, for
+                     Festival cmu_us_slt_arctic_hts
+  -h, --help         Show this help.
+  --version          Show the version.
 )";
+
+constexpr auto kUsage = "Usage: zepatone-voice make|check|say --order ORDER [OPTION]... FOLDER [HH:MM]";
+
+QString engineList()
+{
+    const QList<Engine> installed = installedEngines();
+    QString list;
+    for (const EngineInfo& info : kEngines)
+        list += QStringLiteral("                       %1 %2 %3\n")
+                    .arg(tableText(info.name), -9)
+                    .arg(installed.contains(info.engine) ? QStringLiteral("(installed)") : QStringLiteral("(missing)  "),
+                        tableText(info.description));
+    list.chop(1);
+    return list;
+}
+
+// The table named by a language code or a table's name; null when none of
+// that order has it.
+const WordTable* wordTableNamed(ReadingOrder order, const QString& language)
+{
+    for (const WordTable* table : kWordTables)
+        if (table->order == order && language.compare(tableText(table->name), Qt::CaseInsensitive) == 0)
+            return table;
+    return wordTableFor(order, language.toLower().toStdString());
+}
+
+// Each file's word with its neighbours in the announcements it is most often
+// part of: an hour word is usually followed by minutes, a tens word usually
+// by units. Hours are tried from eight on so the examples read naturally.
+std::vector<WordInContext> wordsInContext(ReadingOrder order, const WordTable& words, const QStringList& names)
+{
+    const auto wordOf = [&words](const QString& name) { return std::string(wordFor(words, name)); };
+    std::vector<WordInContext> result;
+    for (const QString& name : names) {
+        std::optional<WordInContext> ending;
+        std::optional<WordInContext> inside;
+        int endings = 0;
+        int insides = 0;
+        for (int h = 0; h < 12; ++h) {
+            for (int minute = 0; minute < 60; ++minute) {
+                const QStringList files = spokenFileNames(order, (h + 7) % 12 + 1, minute);
+                const qsizetype at = files.indexOf(name);
+                if (at < 0)
+                    continue;
+                WordInContext word{at > 0 ? wordOf(files[at - 1]) : std::string(), wordOf(name),
+                    at + 1 < files.size() ? wordOf(files[at + 1]) : std::string()};
+                auto& first = word.after.empty() ? ending : inside;
+                ++(word.after.empty() ? endings : insides);
+                if (!first)
+                    first = std::move(word);
+            }
+        }
+        result.push_back(insides > endings || !ending ? inside.value_or(WordInContext{{}, wordOf(name), {}}) : *ending);
+    }
+    return result;
+}
 
 QString wordTableList()
 {
     QString list;
     for (const WordTable* table : kWordTables)
-        list += QStringLiteral("                   %1 (%2, %3 order)\n")
+        list += QStringLiteral("                       %1 (%2, %3 order)\n")
                     .arg(QLatin1String(table->name), QLatin1String(table->language),
                         table->order == ReadingOrder::English ? QStringLiteral("english") : QStringLiteral("japanese"));
     list.chop(1);
@@ -84,7 +154,7 @@ public:
 
     int usage(const QString& message)
     {
-        m_err << "zepatone-voice: " << message << "\nTry 'zepatone-voice --help'.\n";
+        m_err << "zepatone-voice: " << message << '\n' << kUsage << "\nTry 'zepatone-voice --help'.\n";
         return kExitUsage;
     }
 
@@ -94,46 +164,75 @@ public:
         return kExitFailed;
     }
 
-    int make(ReadingOrder order, const QString& voiceName, const QString& folder)
+    int make(ReadingOrder order, const QString& languageName, std::optional<Engine> requested, const QString& voiceName,
+        const QString& folder)
     {
-        const QString voiceToUse = voiceName.isEmpty() ? tableText(defaultWordTable(order).defaultVoice) : voiceName;
-        QString error;
-        const auto voice = EspeakVoice::open(voiceToUse, error);
-        if (!voice)
-            return failure(error);
+        QElapsedTimer clock;
+        clock.start();
+        const WordTable* asked = languageName.isEmpty() ? &defaultWordTable(order) : wordTableNamed(order, languageName);
+        if (!asked)
+            return failure(QStringLiteral("no words for language '%1' in the %2 order; see --help").arg(languageName, orderName(order)));
+        // A voice named without an engine is one of espeak-ng's, as it
+        // always was; its name begins with its language.
+        const bool espeakVoiceNamed = !requested && !voiceName.isEmpty();
+        if (espeakVoiceNamed)
+            requested = Engine::Espeak;
+        const std::string language = languageName.isEmpty() && espeakVoiceNamed
+            ? voiceName.section(QLatin1Char('+'), 0, 0).toLower().toStdString()
+            : std::string(asked->language);
+        const EngineChoice choice = chooseEngine(language, requested, installedEngines());
+        if (!choice.engine)
+            return failure(choice.error);
+        const QString engineVoice = voiceName.isEmpty() && *choice.engine == Engine::Espeak ? tableText(asked->defaultVoice) : voiceName;
 
-        const WordTable* words = wordTableFor(order, voice->language());
+        QString error;
+        const auto engine = openEngine(*choice.engine, engineVoice, error);
+        if (!engine)
+            return failure(error);
+        const QString engineName = tableText(engineInfo(*choice.engine).name);
+        const QString shownVoice = engineVoice.isEmpty() ? tableText(engineInfo(*choice.engine).defaultVoice) : engineVoice;
+        const WordTable* words = wordTableFor(order, engine->language());
         if (!words)
             return failure(QStringLiteral("no words for voice '%1' (language %2) in the %3 order; see --help")
-                               .arg(voiceToUse, QString::fromStdString(voice->language()), orderName(order)));
+                               .arg(shownVoice, QString::fromStdString(engine->language()), orderName(order)));
 
         if (!QDir().mkpath(folder))
             return failure(QStringLiteral("cannot make the folder %1").arg(folder));
 
         const QStringList names = requiredFileNames(order);
-        m_out << "making " << names.size() << " " << tableText(words->name) << " files with voice " << voiceToUse
-              << " in " << folder << '\n';
+        m_out << "making " << names.size() << " " << tableText(words->name) << " files with " << engineName << " voice "
+              << shownVoice << " in " << folder << '\n';
+        m_out.flush();
+        auto spoken = engine->speak(wordsInContext(order, *words, names), error);
+        if (!spoken)
+            return failure(error);
+        std::vector<Samples>& clips = *spoken;
+        for (std::size_t i = 0; i < clips.size(); ++i) {
+            clips[i] = trimSilence(clips[i], engine->sampleRate());
+            if (clips[i].empty())
+                return failure(QStringLiteral("the voice said nothing for %1 (%2)")
+                                   .arg(names[static_cast<qsizetype>(i)], tableText(wordFor(*words, names[static_cast<qsizetype>(i)]))));
+        }
+        evenPackLoudness(clips, engine->sampleRate());
+
         const QDir dir(folder);
-        int done = 0;
-        for (const QString& name : names) {
-            const std::string_view word = wordFor(*words, name);
-            const Samples clip = normaliseLoudness(trimSilence(voice->speak(word), voice->sampleRate()));
-            if (clip.empty())
-                return failure(QStringLiteral("the voice said nothing for %1 (%2)").arg(name, tableText(word)));
-
-            QSaveFile file(dir.filePath(name));
-            if (!file.open(QIODevice::WriteOnly) || file.write(pcm16Wav(clip, voice->sampleRate(), 1)) < 0 || !file.commit())
-                return failure(QStringLiteral("cannot write %1: %2").arg(file.fileName(), file.errorString()));
-
-            ++done;
+        for (qsizetype i = 0; i < names.size(); ++i) {
+            const QString& name = names[i];
+            const Samples& clip = clips[static_cast<std::size_t>(i)];
+            if (!replaceFile(dir.filePath(name), pcm16Wav(clip, engine->sampleRate(), 1), error))
+                return failure(QStringLiteral("cannot write %1: %2").arg(dir.filePath(name), error));
             m_out << QStringLiteral("[%1/%2] %3  %4  %5 s\n")
-                         .arg(done, 2)
+                         .arg(i + 1, 2)
                          .arg(names.size())
                          .arg(name, -10)
-                         .arg(tableText(word))
-                         .arg(static_cast<double>(clip.size()) / voice->sampleRate(), 0, 'f', 2);
-            m_out.flush();
+                         .arg(tableText(wordFor(*words, name)))
+                         .arg(static_cast<double>(clip.size()) / engine->sampleRate(), 0, 'f', 2);
         }
+        m_out << QStringLiteral("%1: %2 %3 files made with %4 voice %5 in %6 s\n")
+                     .arg(folder)
+                     .arg(names.size())
+                     .arg(tableText(words->name), engineName, shownVoice)
+                     .arg(static_cast<double>(clock.elapsed()) / 1000.0, 0, 'f', 1);
         return kExitOk;
     }
 
@@ -191,13 +290,20 @@ int runVoiceTool(const QStringList& arguments, QTextStream& out, QTextStream& er
 
     QCommandLineParser parser;
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, {});
+    const QCommandLineOption version(QStringLiteral("version"), {});
     const QCommandLineOption orderOption(QStringLiteral("order"), {}, QStringLiteral("ORDER"));
+    const QCommandLineOption languageOption(QStringLiteral("language"), {}, QStringLiteral("LANG"));
+    const QCommandLineOption engineOption(QStringLiteral("engine"), {}, QStringLiteral("ENGINE"));
     const QCommandLineOption voiceOption(QStringLiteral("voice"), {}, QStringLiteral("VOICE"));
-    parser.addOptions({help, orderOption, voiceOption});
+    parser.addOptions({help, version, orderOption, languageOption, engineOption, voiceOption});
     if (!parser.parse(arguments))
         return commands.usage(parser.errorText());
     if (parser.isSet(help)) {
-        out << QString::fromLatin1(kHelp).arg(wordTableList());
+        out << QString::fromLatin1(kHelp).arg(wordTableList(), engineList());
+        return kExitOk;
+    }
+    if (parser.isSet(version)) {
+        out << "zepatone-voice " << kZepatoneVersion << '\n';
         return kExitOk;
     }
 
@@ -220,11 +326,18 @@ int runVoiceTool(const QStringList& arguments, QTextStream& out, QTextStream& er
     const auto order = parseOrder(parser.value(orderOption));
     if (!order)
         return commands.usage(QStringLiteral("unknown reading order '%1' (japanese or english)").arg(parser.value(orderOption)));
-    if (parser.isSet(voiceOption) && command != QLatin1String("make"))
-        return commands.usage(QStringLiteral("--voice belongs to make"));
+    for (const QCommandLineOption* makeOnly : {&voiceOption, &engineOption, &languageOption})
+        if (parser.isSet(*makeOnly) && command != QLatin1String("make"))
+            return commands.usage(QStringLiteral("--%1 belongs to make").arg(makeOnly->names().first()));
+    std::optional<Engine> engine;
+    if (parser.isSet(engineOption)) {
+        engine = parseEngine(parser.value(engineOption));
+        if (!engine)
+            return commands.usage(QStringLiteral("unknown engine '%1' (festival, flite or espeak)").arg(parser.value(engineOption)));
+    }
 
     if (command == QLatin1String("make"))
-        return commands.make(*order, parser.value(voiceOption), operands[0]);
+        return commands.make(*order, parser.value(languageOption), engine, parser.value(voiceOption), operands[0]);
     if (command == QLatin1String("check"))
         return commands.check(*order, operands[0]);
     return commands.say(*order, operands[0], operands[1]);

@@ -3,9 +3,13 @@
 #include "speech/WavWriter.h"
 #include "tests/support/TestWav.h"
 #include "tests/support/WorkDir.h"
+#include "clock/TableText.h"
+#include "tools/SpeechEngine.h"
+#include "tools/PackCheck.h"
 #include "tools/VoiceAudio.h"
 #include "tools/WordTables.h"
 
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
@@ -13,6 +17,7 @@
 #include <QtEndian>
 
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 namespace {
@@ -23,10 +28,12 @@ struct ToolRun {
     QString err;
 };
 
-ToolRun runTool(const QStringList& arguments)
+ToolRun runProgram(const QString& program, const QStringList& arguments,
+    const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
 {
     QProcess process;
-    process.start(QStringLiteral(ZEPA_VOICE_TOOL), arguments);
+    process.setProcessEnvironment(environment);
+    process.start(program, arguments);
     ToolRun run;
     if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit) {
         process.kill();
@@ -37,6 +44,47 @@ ToolRun runTool(const QStringList& arguments)
     run.out = QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     run.err = QString::fromUtf8(process.readAllStandardError());
     return run;
+}
+
+ToolRun runTool(const QStringList& arguments)
+{
+    return runProgram(QStringLiteral(ZEPA_VOICE_TOOL), arguments);
+}
+
+// The first-run script with the real voice tool and, in the clock's place,
+// a script that notes where it was started and with what.
+QProcessEnvironment startEnvironment(const WorkDir& work)
+{
+    work.writeFile(QStringLiteral("clock.sh"), "#!/bin/sh\npwd > \"$CLOCK_NOTE\"\necho \"$@\" >> \"$CLOCK_NOTE\"\n");
+    QFile::setPermissions(work.filePath(QStringLiteral("clock.sh")), QFile::ReadOwner | QFile::ExeOwner);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("ZEPATONE"), work.filePath(QStringLiteral("clock.sh")));
+    environment.insert(QStringLiteral("ZEPATONE_VOICE"), QStringLiteral(ZEPA_VOICE_TOOL));
+    environment.insert(QStringLiteral("CLOCK_NOTE"), work.filePath(QStringLiteral("clock.note")));
+    environment.insert(QStringLiteral("HOME"), work.filePath(QStringLiteral("home")));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), work.filePath(QStringLiteral("data")));
+    return environment;
+}
+
+ToolRun runStart(const WorkDir& work, const QStringList& arguments)
+{
+    return runProgram(QStringLiteral(ZEPA_START), arguments, startEnvironment(work));
+}
+
+// The eight built-in slots that have a language of their own.
+QList<const LanguageSlot*> languageSlots()
+{
+    QList<const LanguageSlot*> builtIn;
+    for (const LanguageSlot& slot : kSlots)
+        if (slot.index >= 1 && slot.index <= 8)
+            builtIn << &slot;
+    return builtIn;
+}
+
+// Every file of the order is there and plays.
+bool isCompletePack(const QString& folder, ReadingOrder order)
+{
+    return checkPack(order, folder, isDecodableWav).complete();
 }
 
 QString orderArgument(ReadingOrder order)
@@ -99,8 +147,10 @@ private slots:
     void trimKeepsTheWordAndDropsTheSilence_data();
     void trimKeepsTheWordAndDropsTheSilence();
     void trimOfSilenceIsEmpty();
-    void loudnessIsEvened_data();
-    void loudnessIsEvened();
+    void loudnessIsMeasured_data();
+    void loudnessIsMeasured();
+    void packLoudnessIsEvened_data();
+    void packLoudnessIsEvened();
     void writtenWavIsReadByTheClock();
 
     void madePackIsComplete_data();
@@ -113,7 +163,16 @@ private slots:
     void badArgumentsFail_data();
     void badArgumentsFail();
     void helpNamesTheCommands();
+    void engineIsChosen_data();
+    void engineIsChosen();
+    void makeReplacesALinkInsteadOfWritingThroughIt();
+    void commandLineAnswers_data();
+    void commandLineAnswers();
+    void firstRunMakesEveryLanguage();
+    void firstRunLeavesWhatIsThere();
 };
+
+Q_DECLARE_METATYPE(Engine)
 
 void TestTools::everyTableHasAWordForEveryFile_data()
 {
@@ -214,27 +273,77 @@ void TestTools::trimOfSilenceIsEmpty()
     QVERIFY(trimSilence(Samples(), 22050).empty());
 }
 
-void TestTools::loudnessIsEvened_data()
+void TestTools::loudnessIsMeasured_data()
 {
     QTest::addColumn<Samples>("clip");
-    QTest::addColumn<double>("expectedRmsDb");
-    // A sine's peak is 3 dB above its RMS, well under the ceiling.
-    QTest::addRow("a quiet word is raised") << tone(300.0, 4000) << -20.0;
-    QTest::addRow("a loud word is lowered") << tone(30000.0, 4000) << -20.0;
-    // Mostly silence with one loud click: raising it to -20 dB would clip.
-    Samples spiky(4000, 0);
-    spiky[100] = 1000;
-    QTest::addRow("a spiky word stops at the ceiling") << spiky << rmsDb(spiky) + (-1.0 - peakDb(spiky));
+    QTest::addColumn<double>("expectedLufs");
+    QTest::addColumn<double>("expectedTruePeakDb");
+    constexpr int rate = 48000;
+    // A 997 Hz sine reads 3.01 dB below its peak in one channel.
+    QTest::addRow("a tone of -10 dBFS") << tone(32768.0 * std::pow(10.0, -0.5), rate * 3 / 10, rate, 997.0) << -13.01 << -10.0;
+    QTest::addRow("a short word is measured whole") << tone(32768.0 * 0.1, rate / 7, rate, 997.0) << -23.01 << -20.0;
+    // At a quarter of the rate, shifted by 45 degrees, every sample lies
+    // 3 dB under the wave's true peak.
+    Samples between;
+    for (int i = 0; i < rate / 3; ++i)
+        between.push_back(static_cast<std::int16_t>(std::lround(16000.0 * std::sin(std::numbers::pi * (i / 2.0 + 0.25)))));
+    QTest::addRow("a peak between samples") << between << std::nan("") << 20.0 * std::log10(16000.0 / 32768.0);
 }
 
-void TestTools::loudnessIsEvened()
+void TestTools::loudnessIsMeasured()
 {
     QFETCH(Samples, clip);
-    QFETCH(double, expectedRmsDb);
-    const Samples evened = normaliseLoudness(clip);
-    QCOMPARE(evened.size(), clip.size());
-    QVERIFY2(std::abs(rmsDb(evened) - expectedRmsDb) < 0.1, qPrintable(QString::number(rmsDb(evened))));
-    QVERIFY(peakDb(evened) <= -1.0 + 0.01);
+    QFETCH(double, expectedLufs);
+    QFETCH(double, expectedTruePeakDb);
+    const Loudness measured = measureLoudness(clip, 48000);
+    if (!std::isnan(expectedLufs))
+        QVERIFY2(std::abs(measured.integratedLufs - expectedLufs) < 0.1, qPrintable(QString::number(measured.integratedLufs)));
+    QVERIFY2(std::abs(measured.truePeakDb - expectedTruePeakDb) < 0.2, qPrintable(QString::number(measured.truePeakDb)));
+    QVERIFY(std::isinf(measureLoudness(Samples(4000, 0), 48000).integratedLufs));
+}
+
+void TestTools::packLoudnessIsEvened_data()
+{
+    QTest::addColumn<QList<Samples>>("pack");
+    QTest::addColumn<double>("expectedLufs"); // of every clip that is not silent
+    constexpr int rate = 22050;
+    QTest::addRow("quiet and loud words meet at the target")
+        << QList<Samples>{tone(300.0, 4000), tone(30000.0, 5000), tone(3000.0, 3000, rate, 2000.0)} << -20.0;
+    // The same RMS sounds louder at 3 kHz than at 100 Hz; loudness, not
+    // level, is evened.
+    QTest::addRow("a low and a high word of equal level")
+        << QList<Samples>{tone(8000.0, 6000, rate, 100.0), tone(8000.0, 6000, rate, 3000.0)} << -20.0;
+    // Raising the spiky word to -20 LUFS would push its click past the
+    // ceiling, so the whole pack stays as loud as that word can be.
+    Samples spiky = tone(200.0, 6000);
+    spiky[3000] = 30000;
+    const Loudness spikyLoudness = measureLoudness(spiky, rate);
+    const double spikyTarget = spikyLoudness.integratedLufs - 1.05 - std::max(spikyLoudness.truePeakDb, peakDb(spiky));
+    QTest::addRow("a spiky word sets the pack's level")
+        << QList<Samples>{tone(3000.0, 4000), spiky, tone(20000.0, 3000)} << spikyTarget;
+    QTest::addRow("a silent clip stays silent") << QList<Samples>{Samples(3000, 0), tone(1000.0, 3000)} << -20.0;
+}
+
+void TestTools::packLoudnessIsEvened()
+{
+    QFETCH(QList<Samples>, pack);
+    QFETCH(double, expectedLufs);
+    constexpr int rate = 22050;
+    std::vector<Samples> clips(pack.begin(), pack.end());
+    evenPackLoudness(clips, rate);
+    QCOMPARE(clips.size(), static_cast<std::size_t>(pack.size()));
+    for (std::size_t i = 0; i < clips.size(); ++i) {
+        QCOMPARE(clips[i].size(), pack[static_cast<qsizetype>(i)].size());
+        const Loudness measured = measureLoudness(clips[i], rate);
+        if (peakDb(pack[static_cast<qsizetype>(i)]) == -std::numeric_limits<double>::infinity()) {
+            QCOMPARE(clips[i], pack[static_cast<qsizetype>(i)]);
+            continue;
+        }
+        QVERIFY2(std::abs(measured.integratedLufs - expectedLufs) < 0.1,
+            qPrintable(QStringLiteral("clip %1: %2 LUFS").arg(i).arg(measured.integratedLufs)));
+        QVERIFY2(measured.truePeakDb <= -1.0, qPrintable(QStringLiteral("clip %1: %2 dBTP").arg(i).arg(measured.truePeakDb)));
+        QVERIFY2(peakDb(clips[i]) <= -1.0, qPrintable(QStringLiteral("clip %1: %2 dBFS").arg(i).arg(peakDb(clips[i]))));
+    }
 }
 
 void TestTools::writtenWavIsReadByTheClock()
@@ -251,24 +360,42 @@ void TestTools::writtenWavIsReadByTheClock()
 void TestTools::madePackIsComplete_data()
 {
     QTest::addColumn<ReadingOrder>("order");
-    QTest::addColumn<QString>("voice"); // empty for the order's default
-    QTest::addRow("Japanese order, default voice") << ReadingOrder::Japanese << "";
-    QTest::addRow("English order, default voice") << ReadingOrder::English << "";
-    QTest::addRow("Korean voice in the Japanese order") << ReadingOrder::Japanese << "ko";
-    QTest::addRow("American voice with a variant") << ReadingOrder::English << "en-us+f3";
-    QTest::addRow("Mandarin pinyin voice") << ReadingOrder::English << "cmn-latn-pinyin";
+    QTest::addColumn<QString>("engine"); // empty for the language's default
+    QTest::addColumn<QString>("voice");  // empty for the engine's default
+    QTest::addRow("Japanese order, default voice") << ReadingOrder::Japanese << "" << "";
+    QTest::addRow("English order, most natural engine") << ReadingOrder::English << "" << "";
+    QTest::addRow("English order, Festival") << ReadingOrder::English << "festival" << "";
+    QTest::addRow("English order, Flite's other voice") << ReadingOrder::English << "flite" << "cmu_us_kal";
+    QTest::addRow("English order, espeak-ng") << ReadingOrder::English << "espeak" << "";
+    QTest::addRow("Korean voice in the Japanese order") << ReadingOrder::Japanese << "" << "ko";
+    QTest::addRow("American voice with a variant") << ReadingOrder::English << "" << "en-us+f3";
+    QTest::addRow("Mandarin pinyin voice") << ReadingOrder::English << "" << "cmn-latn-pinyin";
 }
 
 void TestTools::madePackIsComplete()
 {
     QFETCH(ReadingOrder, order);
+    QFETCH(QString, engine);
     QFETCH(QString, voice);
+    if (!engine.isEmpty() && !installedEngines().contains(*parseEngine(engine)))
+        QSKIP(qPrintable(engine + QStringLiteral(" is not installed")));
     WorkDir work;
     QStringList arguments{QStringLiteral("make"), QStringLiteral("--order"), orderArgument(order)};
+    if (!engine.isEmpty())
+        arguments << QStringLiteral("--engine") << engine;
     if (!voice.isEmpty())
         arguments << QStringLiteral("--voice") << voice;
     const ToolRun made = runTool(arguments << QStringLiteral("pack/voice"));
     QVERIFY2(made.exitCode == 0, qPrintable(made.err));
+
+    // Without --engine and --voice a pack is made with the most natural
+    // engine there is for its language.
+    const std::optional<Engine> expected = !engine.isEmpty() ? parseEngine(engine)
+        : voice.isEmpty()                                    ? chooseEngine(order == ReadingOrder::English ? "en" : "ja", std::nullopt, installedEngines()).engine
+                                                             : Engine::Espeak;
+    QVERIFY(expected);
+    QVERIFY2(made.out.last().contains(QStringLiteral(" made with %1 ").arg(tableText(engineInfo(*expected).name))),
+        qPrintable(made.out.last()));
 
     const QStringList names = requiredFileNames(order);
     int progressLines = 0;
@@ -277,13 +404,23 @@ void TestTools::madePackIsComplete()
     QCOMPARE(progressLines, names.size());
     QCOMPARE(QDir(QStringLiteral("pack/voice")).entryList(QDir::Files | QDir::Hidden).size(), names.size());
 
+    double quietest = 0.0;
+    double loudest = -100.0;
     for (const QString& name : names) {
-        const Samples samples = monoSamples(work.readFile(QStringLiteral("pack/voice/") + name));
-        QVERIFY2(samples.size() > 22050 / 10, qPrintable(name)); // a tenth of a second at least
-        QVERIFY2(samples.size() < 22050 * 2, qPrintable(name));
-        QVERIFY2(rmsDb(samples) > -22.0 && rmsDb(samples) < -19.9, qPrintable(name));
-        QVERIFY2(peakDb(samples) <= -0.99, qPrintable(name));
+        const QByteArray wav = work.readFile(QStringLiteral("pack/voice/") + name);
+        const Samples samples = monoSamples(wav);
+        const int rate = static_cast<int>(qFromLittleEndian<quint32>(wav.constData() + 24));
+        QVERIFY2(samples.size() > static_cast<std::size_t>(rate) / 10, qPrintable(name)); // a tenth of a second at least
+        QVERIFY2(samples.size() < static_cast<std::size_t>(rate) * 2, qPrintable(name));
+        // Faded in and out: the joins do not click.
+        QVERIFY2(std::abs(samples.front()) < 200 && std::abs(samples.back()) < 200, qPrintable(name));
+        const Loudness loudness = measureLoudness(samples, rate);
+        QVERIFY2(loudness.truePeakDb <= -1.0 && peakDb(samples) <= -1.0, qPrintable(name));
+        quietest = std::min(quietest, loudness.integratedLufs);
+        loudest = std::max(loudest, loudness.integratedLufs);
     }
+    QVERIFY2(loudest - quietest <= 1.0, qPrintable(QStringLiteral("%1 to %2 LUFS").arg(quietest).arg(loudest)));
+    QVERIFY2(loudest <= -19.9, qPrintable(QString::number(loudest)));
 
     const ToolRun checked = runTool({QStringLiteral("check"), QStringLiteral("--order"), orderArgument(order),
         QStringLiteral("pack/voice")});
@@ -448,6 +585,194 @@ void TestTools::helpNamesTheCommands()
     const QString text = run.out.join(QLatin1Char('\n'));
     for (const char* command : {"make", "check", "say", "--order", "--voice"})
         QVERIFY2(text.contains(QLatin1String(command)), command);
+}
+
+void TestTools::engineIsChosen_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("requested"); // empty for the default
+    QTest::addColumn<QList<Engine>>("installed");
+    QTest::addColumn<QString>("expected"); // engine name, or part of the error
+    const QList<Engine> all{Engine::Festival, Engine::Flite, Engine::Espeak};
+    const QList<Engine> noFestival{Engine::Flite, Engine::Espeak};
+    const QList<Engine> espeakOnly{Engine::Espeak};
+
+    QTest::addRow("English with everything: Festival") << "en" << "" << all << "festival";
+    QTest::addRow("English without Festival: Flite") << "en" << "" << noFestival << "flite";
+    QTest::addRow("English with espeak-ng alone") << "en" << "" << espeakOnly << "espeak";
+    QTest::addRow("regional English counts as English") << "en-us" << "" << all << "festival";
+    QTest::addRow("only Festival and espeak-ng") << "en" << "" << QList<Engine>{Engine::Espeak, Engine::Festival} << "festival";
+    QTest::addRow("German with everything: espeak-ng") << "de" << "" << all << "espeak";
+    QTest::addRow("Japanese with everything: espeak-ng") << "ja" << "" << all << "espeak";
+    QTest::addRow("a language that starts like English") << "enx" << "" << all << "espeak";
+    QTest::addRow("Japanese with no espeak-ng") << "ja" << "" << QList<Engine>{Engine::Festival, Engine::Flite}
+                                               << "no installed engine speaks ja";
+    QTest::addRow("English with nothing at all") << "en" << "" << QList<Engine>{} << "no installed engine speaks en";
+    QTest::addRow("Flite asked for by name") << "en" << "flite" << all << "flite";
+    QTest::addRow("espeak-ng asked for by name for English") << "en" << "espeak" << all << "espeak";
+    QTest::addRow("Festival asked for but missing") << "en" << "festival" << noFestival
+                                                   << "the festival engine is not installed here (Debian packages: festival festvox-us-slt-hts)";
+    QTest::addRow("Flite asked for but missing") << "en" << "flite" << espeakOnly << "flite1-dev";
+    QTest::addRow("Festival asked for German") << "de" << "festival" << all << "speaks only English, not de";
+}
+
+void TestTools::engineIsChosen()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, requested);
+    QFETCH(QList<Engine>, installed);
+    QFETCH(QString, expected);
+    const EngineChoice choice = chooseEngine(language.toStdString(),
+        requested.isEmpty() ? std::nullopt : parseEngine(requested), installed);
+    if (choice.engine) {
+        QVERIFY(choice.error.isEmpty());
+        QCOMPARE(tableText(engineInfo(*choice.engine).name), expected);
+    } else {
+        QVERIFY2(choice.error.contains(expected), qPrintable(choice.error));
+    }
+}
+
+void TestTools::makeReplacesALinkInsteadOfWritingThroughIt()
+{
+    WorkDir work;
+    work.writeFile(QStringLiteral("outside.wav"), "the user's own file");
+    work.makeFolder(QStringLiteral("voice"));
+    QVERIFY(QFile::link(QStringLiteral("../outside.wav"), QStringLiteral("voice/08h.wav")));
+    QVERIFY(QFile::link(QStringLiteral("../nowhere/new.wav"), QStringLiteral("voice/15m.wav")));
+
+    const ToolRun made = runTool({QStringLiteral("make"), QStringLiteral("--order"), QStringLiteral("english"),
+        QStringLiteral("--engine"), QStringLiteral("espeak"), QStringLiteral("voice")});
+    QVERIFY2(made.exitCode == 0, qPrintable(made.err));
+
+    QCOMPARE(work.readFile(QStringLiteral("outside.wav")), QByteArray("the user's own file"));
+    QVERIFY(!QFileInfo::exists(QStringLiteral("nowhere")));
+    for (const QString& name : {QStringLiteral("voice/08h.wav"), QStringLiteral("voice/15m.wav")}) {
+        QVERIFY2(!QFileInfo(name).isSymLink(), qPrintable(name));
+        QVERIFY2(isDecodableWav(name), qPrintable(name));
+    }
+    // Only the clips: no temporary file is left behind.
+    QCOMPARE(QDir(QStringLiteral("voice")).entryList(QDir::Files | QDir::Hidden | QDir::System).size(),
+        requiredFileNames(ReadingOrder::English).size());
+}
+
+void TestTools::commandLineAnswers_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("out"); // the first line of standard output starts so
+    QTest::addColumn<QString>("err"); // standard error holds this
+
+    const QString voice = QStringLiteral(ZEPA_VOICE_TOOL);
+    const QString start = QStringLiteral(ZEPA_START);
+    const QString version = QStringLiteral(ZEPA_VERSION);
+    QTest::addRow("voice tool --help") << voice << QStringList{"--help"} << 0 << "Makes, checks and tries" << "";
+    QTest::addRow("voice tool -h") << voice << QStringList{"-h"} << 0 << "Makes, checks and tries" << "";
+    QTest::addRow("voice tool --version") << voice << QStringList{"--version"} << 0 << "zepatone-voice " + version << "";
+    QTest::addRow("voice tool, unknown option") << voice << QStringList{"--loud"} << 2 << "" << "Usage: zepatone-voice ";
+    QTest::addRow("voice tool, unknown engine") << voice << QStringList{"make", "--order", "english", "--engine", "sam", "out"} << 2
+                                                << "" << "unknown engine 'sam'";
+    QTest::addRow("voice tool, engine outside make") << voice << QStringList{"check", "--order", "english", "--engine", "flite", "out"}
+                                                     << 2 << "" << "--engine belongs to make";
+    QTest::addRow("voice tool, language without words") << voice << QStringList{"make", "--order", "english", "--language", "tlh", "out"}
+                                                         << 1 << "" << "no words for language 'tlh'";
+    QTest::addRow("voice tool, English-only engine for German")
+        << voice << QStringList{"make", "--order", "english", "--language", "de", "--engine", "flite", "out"} << 1 << ""
+        << "speaks only English";
+    QTest::addRow("voice tool, unknown Flite voice")
+        << voice << QStringList{"make", "--order", "english", "--engine", "flite", "--voice", "awb", "out"} << 1 << ""
+        << "unknown Flite voice 'awb'";
+    QTest::addRow("starter --help") << start << QStringList{"--help"} << 0 << "Usage: zepatone-start" << "";
+    QTest::addRow("starter -h before a folder") << start << QStringList{"-h", "somewhere"} << 0 << "Usage: zepatone-start" << "";
+    QTest::addRow("starter --version") << start << QStringList{"--version"} << 0 << "zepatone-start " + version << "";
+    QTest::addRow("starter, unknown option") << start << QStringList{"--bogus"} << 2 << ""
+                                             << "unknown option '--bogus'\nUsage: zepatone-start";
+    QTest::addRow("starter, unknown option after a folder") << start << QStringList{"somewhere", "-x"} << 2 << ""
+                                                            << "unknown option '-x'";
+    QTest::addRow("starter, two folders") << start << QStringList{"one", "two"} << 2 << "" << "too many arguments";
+}
+
+void TestTools::commandLineAnswers()
+{
+    QFETCH(QString, program);
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QString, out);
+    QFETCH(QString, err);
+    WorkDir work;
+    const ToolRun run = runProgram(program, arguments, startEnvironment(work));
+    QCOMPARE(run.exitCode, exitCode);
+    if (out.isEmpty())
+        QVERIFY2(run.out.isEmpty(), qPrintable(run.out.join(QLatin1Char('\n'))));
+    else
+        QVERIFY2(!run.out.isEmpty() && run.out.first().startsWith(out), qPrintable(run.out.join(QLatin1Char('\n'))));
+    QVERIFY2(run.err.contains(err), qPrintable(run.err));
+    // Answered before anything on disk was touched, and the clock not started.
+    for (const char* made : {"data", "home", "somewhere", "one", "out", "clock.note"})
+        QVERIFY2(!QFileInfo::exists(QLatin1String(made)), made);
+}
+
+void TestTools::firstRunMakesEveryLanguage()
+{
+    WorkDir work;
+    const ToolRun run = runStart(work, {QStringLiteral("clock folder")});
+    QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+
+    QByteArray settings = "*TimeInterval\r\n15min\r\n";
+    QStringList lines;
+    for (const LanguageSlot* slot : languageSlots()) {
+        const QString name = tableText(slot->builtInName);
+        QVERIFY2(isCompletePack(QStringLiteral("clock folder/") + name, slot->order), qPrintable(name));
+        settings += "*" + QByteArray(slot->shortName.data(), static_cast<qsizetype>(slot->shortName.size())) + "oN\r\n"
+            + name.toLatin1() + "\r\n";
+        lines << name;
+    }
+    settings += "*Language\r\nEnglish\r\n*AlrmoN\r\noFF\r\n*AlmTim\r\n08:00\r\n";
+    QCOMPARE(work.readFile(QStringLiteral("clock folder/zepa01.ini")), settings);
+    QCOMPARE(QDir(QStringLiteral("clock folder")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(),
+        languageSlots().size() + 1);
+
+    // One line per pack, English first, and English with the most natural engine.
+    QCOMPARE(run.out.size(), lines.size());
+    lines.move(lines.indexOf(QStringLiteral("English")), 0);
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        QVERIFY2(run.out[i].startsWith(lines[i] + QStringLiteral(": ")), qPrintable(run.out[i]));
+    const Engine best = *chooseEngine("en", std::nullopt, installedEngines()).engine;
+    QVERIFY2(run.out[0].contains(QStringLiteral(" made with %1 ").arg(tableText(engineInfo(best).name))), qPrintable(run.out[0]));
+
+    // The clock is started in the folder, with no argument.
+    QCOMPARE(work.readFile(QStringLiteral("clock.note")), QFileInfo(QStringLiteral("clock folder")).canonicalFilePath().toUtf8() + "\n\n");
+}
+
+void TestTools::firstRunLeavesWhatIsThere()
+{
+    WorkDir work;
+    const QByteArray settings = "*TimeInterval\r\nNothing\r\n*Language\r\nGerman\r\n";
+    work.writeFile(QStringLiteral("folder/zepa01.ini"), settings);
+    work.writeFile(QStringLiteral("folder/English/08h.wav"), toneWav(440.0, 40));
+    work.writeFile(QStringLiteral("folder/Korean"), "a file, not a folder");
+    QVERIFY(QFile::link(QStringLiteral("nowhere"), QStringLiteral("folder/German")));
+
+    const ToolRun run = runStart(work, {QStringLiteral("--speak"), QStringLiteral("folder")});
+    QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+
+    QCOMPARE(work.readFile(QStringLiteral("folder/zepa01.ini")), settings);
+    QCOMPARE(QDir(QStringLiteral("folder/English")).entryList(QDir::Files | QDir::Hidden), QStringList{"08h.wav"});
+    QCOMPARE(work.readFile(QStringLiteral("folder/English/08h.wav")), toneWav(440.0, 40));
+    QCOMPARE(work.readFile(QStringLiteral("folder/Korean")), QByteArray("a file, not a folder"));
+    QVERIFY(QFileInfo(QStringLiteral("folder/German")).isSymLink());
+    QVERIFY(!QFileInfo::exists(QStringLiteral("folder/nowhere")));
+
+    QStringList made;
+    for (const QString& line : run.out)
+        made << line.section(QLatin1Char(':'), 0, 0);
+    QCOMPARE(made, (QStringList{"Japanese", "Chinese", "French", "Spanish", "Italian"}));
+    for (const QString& name : made)
+        QVERIFY2(isCompletePack(QStringLiteral("folder/") + name, name == QLatin1String("Japanese") ? ReadingOrder::Japanese : ReadingOrder::English),
+            qPrintable(name));
+
+    // --speak reaches the clock, started in the folder.
+    QCOMPARE(work.readFile(QStringLiteral("clock.note")), QFileInfo(QStringLiteral("folder")).canonicalFilePath().toUtf8() + "\n--speak\n");
 }
 
 QTEST_GUILESS_MAIN(TestTools)
