@@ -35,8 +35,8 @@ of a chosen announce interval, and once a day as a repeating alarm.
 There are 29 language slots, each with a voice folder of its own, read in
 a Japanese or an English order. The zepatone-voice tool makes voice
 folders with a speech synthesiser (espeak-ng, Flite or Festival) and
-checks them; zepatone-start gives a new user a working folder with an
-English and a Japanese voice and starts the clock there.
+checks them; zepatone-start gives a new user a working folder with a
+voice for each of the eight built-in languages and starts the clock there.
 ]=])
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_RELEASE ${ZEPA_DEBIAN_RELEASE})
