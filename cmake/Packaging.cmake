@@ -43,7 +43,7 @@ set(CPACK_DEBIAN_PACKAGE_RELEASE ${ZEPA_DEBIAN_RELEASE})
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "espeak-ng-data, fonts-ipafont-mincho, fonts-ipafont-gothic")
 # Festival speaks the most natural English voice packs when it is there.
-set(CPACK_DEBIAN_PACKAGE_SUGGESTS "festival, festvox-us-slt-hts")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "festival, festvox-us-slt-hts")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_STRIP_FILES ON)
 include(CPack)
