@@ -16,7 +16,9 @@ DiskOutput DiskOutput::read(const QString& path, int rate, int channels)
         const QByteArray bytes = file.readAll();
         const qsizetype frameBytes = qsizetype(sizeof(qint16)) * channels;
         output.m_samples.resize(std::size_t(bytes.size() / frameBytes * channels));
-        std::memcpy(output.m_samples.data(), bytes.constData(), output.m_samples.size() * sizeof(qint16));
+        // A capture the output has only just made holds no frame yet.
+        if (!output.m_samples.empty())
+            std::memcpy(output.m_samples.data(), bytes.constData(), output.m_samples.size() * sizeof(qint16));
     }
     return output;
 }
