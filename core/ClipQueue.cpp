@@ -130,7 +130,7 @@ void ClipQueue::render(std::int16_t* out, std::size_t count)
             m_taken += n;
         }
         m_lastTake = SteadyClock::now();
-        wake = m_writerWaiting && m_wakesWriter && (playedOutLocked() || lowLocked());
+        wake = m_writerWaiting && (playedOutLocked() || lowLocked());
     }
     std::memset(out + n, 0, (count - n) * sizeof(std::int16_t));
     if (wake)

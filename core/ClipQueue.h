@@ -68,10 +68,6 @@ public:
     // Keeps the output awake as if a clip had stopped at `until`.
     void keepAwake(SteadyClock::time_point until);
 
-    // Test hook: whether render wakes the writer. Off, the writer notices
-    // only at its deadline.
-    void setWakesWriter(bool wakes) { m_wakesWriter = wakes; }
-
 private:
     [[nodiscard]] bool playedOutLocked() const;
     [[nodiscard]] bool lowLocked() const;
@@ -89,7 +85,6 @@ private:
     bool m_inClip = false;
     bool m_clipEnded = false;
     bool m_writerWaiting = false;
-    bool m_wakesWriter = true;
     SteadyClock::time_point m_lastTake{};
     SteadyClock::time_point m_lastActivity{};
 };
