@@ -6,6 +6,7 @@
 
 #include <QLabel>
 #include <QLocale>
+#include <QTimer>
 #include <QWidget>
 
 ClockFace::ClockFace(const Clock& clock, QLabel* lblAMPM, QLabel* lblTime, QWidget* window)
@@ -42,4 +43,9 @@ void ClockFace::Timer1_Tick()
 void ClockFace::ShowDateCaption()
 {
     m_window->setWindowTitle(dateCaption(m_clock.now().date(), QLocale::system()));
+}
+
+void ClockFace::startAtNextSecond(QTimer* Timer1) const
+{
+    Timer1->start(1000 - m_clock.now().time().msec() + kRefreshAfterSecondMs);
 }

@@ -2,6 +2,7 @@
 
 #include "schedule/IntervalTable.h"
 
+#include <QDateTime>
 #include <QString>
 
 #include <array>
@@ -79,6 +80,9 @@ public:
     // next whole second of the clock, so an announced minute is spoken at
     // its start however late the previous tick was handled.
     static constexpr int kTickAfterSecondMs = 5;
+    // How many seconds before an announced minute the tick asks the media
+    // device to get that minute's clips ready.
+    static constexpr int kWarmUpLeadSeconds = 2;
 
     // The settings file saves the interval marks and the AlarmON mark, and
     // restores a saved alarm time into lblAlarmTime and txtAlarmTime.
@@ -87,6 +91,7 @@ public:
 private:
     void selectInterval(std::size_t index);
     void startTimer2AtNextSecond();
+    void warmUpAhead();
     void takeAlarmTimeFromBox();
     [[nodiscard]] bool alarmFrameOpen() const;
 
@@ -97,4 +102,6 @@ private:
     // The text of txtAlarmTime when the frame was last opened: the alarm time
     // in effect, put back when O.K. is pressed on a text that is no time.
     QString m_alarmTextBeforeEdit;
+    // The minute last warmed up for, so that each is prepared once.
+    QDateTime m_warmedUpFor;
 };

@@ -3,6 +3,7 @@
 #include "speech/SpokenTime.h"
 
 class Clock;
+class QDateTime;
 class MediaDevice;
 class QPushButton;
 class VoiceSelection;
@@ -18,6 +19,10 @@ public:
     void cmdNowTime_Click();
     void SpeakJapaneseOrder();
     void SpeakEnglishOrder();
+
+    // Asks the device to get ready the clips that an announcement at `at`
+    // would play; the texts above keep their values.
+    void warmUpFor(const QDateTime& at);
 
 private:
     const Clock& m_clock;

@@ -1,4 +1,5 @@
 #include "app/frmZEPA.h"
+#include "clock/ClockFace.h"
 #include "clock/WindowMetrics.h"
 #include "languages/LanguageSlots.h"
 #include "tests/support/FakeClock.h"
@@ -58,6 +59,8 @@ private slots:
     void menuMarksAtCreation();
     void timers();
     void startUpHidesUser00AndStartsTimers();
+    void faceRefreshesJustAfterEachSecond_data();
+    void faceRefreshesJustAfterEachSecond();
     void greeting_data();
     void greeting();
     void infoBox();
@@ -249,7 +252,7 @@ void TestApp::menuMarksAtCreation()
 void TestApp::timers()
 {
     Fixture f;
-    QCOMPARE(f.window->Timer1->interval(), 100);
+    QCOMPARE(f.window->Timer1->interval(), 1000);
     QCOMPARE(f.window->Timer2->interval(), 1000);
     QCOMPARE(f.window->tmrAlarmInt->interval(), 1000);
     for (const QTimer* timer : {f.window->Timer1, f.window->Timer2, f.window->tmrAlarmInt}) {
@@ -270,6 +273,28 @@ void TestApp::startUpHidesUser00AndStartsTimers()
     QVERIFY(f.window->Timer1->isActive());
     QVERIFY(f.window->Timer2->isActive());
     QVERIFY(!f.window->tmrAlarmInt->isActive());
+}
+
+void TestApp::faceRefreshesJustAfterEachSecond_data()
+{
+    QTest::addColumn<int>("msIntoSecond");
+    QTest::addRow("a tick early in its second") << 3;
+    QTest::addRow("a tick in the middle of its second") << 437;
+    QTest::addRow("a tick late in its second") << 996;
+}
+
+void TestApp::faceRefreshesJustAfterEachSecond()
+{
+    QFETCH(int, msIntoSecond);
+    Fixture f;
+    f.window->frmZEPA_Load();
+    // The first tick comes at once and shows the time.
+    QCOMPARE(f.window->Timer1->interval(), 0);
+    f.clock.set(QDateTime(QDate(2026, 3, 4), QTime(9, 30, 7, msIntoSecond)));
+    QTRY_COMPARE(f.window->lblTime->text(), QStringLiteral("09:30:07"));
+    // Each tick aims the next just after the coming whole second.
+    QCOMPARE(f.window->Timer1->interval(), 1000 - msIntoSecond + ClockFace::kRefreshAfterSecondMs);
+    QVERIFY(f.window->Timer1->isActive());
 }
 
 void TestApp::greeting_data()
