@@ -19,7 +19,7 @@ namespace {
 
 // Frames read from the file per step, and frames the resampler gives per
 // call; the buffers stay small whatever the clip's length.
-constexpr sf_count_t kStepFrames = 4096;
+constexpr sf_count_t kStepFrames = 1024;
 constexpr long kResampledFrames = 8192;
 
 constexpr quint32 kPlaceholderSizes[] = {0u, 0xffffffffu};

@@ -1,5 +1,7 @@
 #include "core/ClipQueue.h"
 
+#include "tests/support/SampleRuns.h"
+
 #include <QTest>
 
 #include <atomic>
@@ -82,28 +84,6 @@ ClipQueue::Progress playClip(ClipQueue& queue, std::int16_t value, std::size_t c
     return progress;
 }
 
-struct Run {
-    std::int16_t value;
-    std::size_t length;
-};
-
-// The runs of equal samples between the first and the last sound.
-std::vector<Run> runsOfSound(const std::vector<std::int16_t>& samples)
-{
-    std::size_t first = 0;
-    while (first < samples.size() && samples[first] == 0)
-        ++first;
-    std::size_t end = samples.size();
-    while (end > first && samples[end - 1] == 0)
-        --end;
-    std::vector<Run> runs;
-    for (std::size_t i = first; i < end; ++i) {
-        if (runs.empty() || runs.back().value != samples[i])
-            runs.push_back({samples[i], 0});
-        ++runs.back().length;
-    }
-    return runs;
-}
 
 } // namespace
 
@@ -270,7 +250,7 @@ void TestClipQueue::noSilenceBetweenClips()
     sink.start();
     std::this_thread::sleep_for(Ms(23));
     std::int16_t value = 100;
-    std::vector<Run> expected;
+    std::vector<SampleRun> expected;
     for (const int ms : clipMs) {
         const std::size_t samples = std::size_t(kRate) * std::size_t(ms) / 1000;
         expected.push_back({value, samples});
@@ -280,7 +260,7 @@ void TestClipQueue::noSilenceBetweenClips()
     std::this_thread::sleep_for(Ms(5 * kPeriodMs));
     sink.stop();
 
-    const std::vector<Run> runs = runsOfSound(sink.taken());
+    const std::vector<SampleRun> runs = runsOfSound(sink.taken());
     QCOMPARE(runs.size(), expected.size());
     for (std::size_t i = 0; i < runs.size(); ++i) {
         QCOMPARE(runs[i].value, expected[i].value);

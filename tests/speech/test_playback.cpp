@@ -9,6 +9,8 @@
 
 #include <QElapsedTimer>
 #include <QLoggingCategory>
+#include "tests/support/SampleRuns.h"
+
 #include <QTest>
 
 #include <memory>
@@ -26,28 +28,6 @@ QByteArray constantWav(std::int16_t value, int ms)
     return pcm16Wav(samples, FakeOutput::kRate, FakeOutput::kChannels);
 }
 
-struct Run {
-    std::int16_t value;
-    std::size_t length;
-};
-
-// The runs of equal samples between the first and the last sound.
-std::vector<Run> runsOfSound(const std::vector<std::int16_t>& samples)
-{
-    std::size_t first = 0;
-    while (first < samples.size() && samples[first] == 0)
-        ++first;
-    std::size_t end = samples.size();
-    while (end > first && samples[end - 1] == 0)
-        --end;
-    std::vector<Run> runs;
-    for (std::size_t i = first; i < end; ++i) {
-        if (runs.empty() || runs.back().value != samples[i])
-            runs.push_back({samples[i], 0});
-        ++runs.back().length;
-    }
-    return runs;
-}
 
 bool heard(const Control& control, std::int16_t value)
 {
@@ -155,7 +135,7 @@ void TestPlayback::clipsFollowWithoutSilence()
     QFETCH(QVector<int>, clipMs);
     Rig rig;
     QStringList paths;
-    std::vector<Run> expected;
+    std::vector<SampleRun> expected;
     std::int16_t value = 1000;
     for (const int ms : clipMs) {
         paths << QStringLiteral("clip%1.wav").arg(paths.size());
@@ -168,7 +148,7 @@ void TestPlayback::clipsFollowWithoutSilence()
         PlayWav(*rig.device, path);
     QTest::qWait(50);
 
-    const std::vector<Run> runs = runsOfSound(rig.control->taken());
+    const std::vector<SampleRun> runs = runsOfSound(rig.control->taken());
     QCOMPARE(runs.size(), expected.size());
     for (std::size_t i = 0; i < runs.size(); ++i) {
         QCOMPARE(runs[i].value, expected[i].value);
@@ -317,7 +297,7 @@ void TestPlayback::warmUpOpensAheadOfTheClips()
     QVERIFY2(firstSoundMs >= 0.0 && firstSoundMs <= 30.0, qPrintable(QString::number(firstSoundMs)));
     QCOMPARE(rig.control->opens.load(), 1);
     QTest::qWait(30);
-    const std::vector<Run> runs = runsOfSound(rig.control->taken());
+    const std::vector<SampleRun> runs = runsOfSound(rig.control->taken());
     QCOMPARE(runs.size(), std::size_t(2));
     QCOMPARE(runs[0].length, std::size_t(FakeOutput::kRate * 119 / 1000));
     QCOMPARE(runs[1].length, std::size_t(FakeOutput::kRate * 67 / 1000));
