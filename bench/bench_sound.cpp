@@ -395,6 +395,8 @@ int runPresses(SinkReader& sink)
         std::this_thread::sleep_for(Ms(200));
         std::size_t at = 0;
         const auto heard = sink.firstSoundAfter(clicked, &at);
+        if (!heard)
+            figure("press_silent", 1);
         if (heard) {
             figure(key, msBetween(clicked, *heard));
             const auto gaps = sink.gapsFrom(at, 3 * kClipMs);
@@ -568,8 +570,10 @@ Column measure(const char* name, const QProcessEnvironment& env, qint64 serverPi
     const Usage clockB = usageOf(clockProcess.processId());
     const Usage bareB = usageOf(bare.processId());
     const Usage serverB = serverPid > 0 ? usageOf(serverPid) : Usage{};
-    // It speaks at speakAt; 3 s later it has long finished.
-    std::this_thread::sleep_for(std::chrono::seconds(speakAt - settle - idleSeconds + 3));
+    // It speaks at speakAt; 6 s later it has long finished, and an output
+    // that rests has rested (threads that end meanwhile would take their
+    // counts with them).
+    std::this_thread::sleep_for(std::chrono::seconds(speakAt - settle - idleSeconds + 6));
     const Usage clockC = usageOf(clockProcess.processId());
     const Usage bareC = usageOf(bare.processId());
     const Usage serverC = serverPid > 0 ? usageOf(serverPid) : Usage{};
@@ -603,6 +607,7 @@ Column measure(const char* name, const QProcessEnvironment& env, qint64 serverPi
     column.cells["press to first sound, first press, ms"] = summary(presses, "press_first_ms");
     column.cells["press to first sound, after 3.3 s silence, ms"] = summary(presses, "press_rest_ms");
     column.cells["press to first sound, 0.3 s after the last, ms"] = summary(presses, "press_open_ms");
+    column.cells["presses with no sound at the sink"] = std::to_string(presses.count("press_silent"));
     std::multimap<std::string, double> gaps;
     for (const auto& [k, v] : onset)
         if (k == "gap_ms")
@@ -682,7 +687,8 @@ int main(int argc, char* argv[])
     std::printf("figures of several runs are min / median / max\n\n");
     for (const char* row : {"idle CPU per 60 s", "wake-ups, idle", "first sound of an announced minute, ms",
                             "press to first sound, first press, ms", "press to first sound, after 3.3 s silence, ms",
-                            "press to first sound, 0.3 s after the last, ms", "10-minute clip: press to first sound, ms",
+                            "press to first sound, 0.3 s after the last, ms", "presses with no sound at the sink",
+                            "10-minute clip: press to first sound, ms",
                             "10-minute clip: peak memory, MB", "longest silence between clips, ms"}) {
         std::printf("%s\n", row);
         for (const Column& column : columns)

@@ -73,6 +73,9 @@ struct Shared {
 
 void Shared::run()
 {
+    // The sound library's first start in a process can take most of a
+    // second (loading, connecting); taken here, it costs no clip.
+    output->prime();
     std::unique_lock lock(mutex);
     while (!quit) {
         if (state == State::Closed && wantOpen) {

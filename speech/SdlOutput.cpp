@@ -2,6 +2,8 @@
 
 #include "core/ClipQueue.h"
 
+#include <QtGlobal>
+
 #include <SDL.h>
 
 #include <cstdint>
@@ -20,6 +22,15 @@ void SDLCALL fill(void* user, Uint8* stream, int length)
 }
 
 } // namespace
+
+SdlOutput::SdlOutput()
+{
+    // SDL hands the stream role to PipeWire but not to PulseAudio, whose
+    // client library takes properties from the environment; set before any
+    // thread of the sound library runs, and only when the user has not.
+    if (!qEnvironmentVariableIsSet("PULSE_PROP_media.role"))
+        qputenv("PULSE_PROP_media.role", kStreamRole);
+}
 
 SdlOutput::~SdlOutput()
 {
@@ -62,6 +73,16 @@ bool SdlOutput::open(const OutputFormat& wanted, ClipQueue& queue, const std::fu
     ready(OutputFormat{obtained.freq, obtained.channels, obtained.samples});
     SDL_PauseAudioDevice(m_device, 0);
     return true;
+}
+
+void SdlOutput::prime()
+{
+    const std::lock_guard lock(sdlAudio);
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0)
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    if (SDL_WasInit(0) == 0)
+        SDL_Quit();
 }
 
 void SdlOutput::close()

@@ -15,11 +15,13 @@ public:
     // lets lower other streams while it plays.
     static constexpr const char* kStreamRole = "event";
 
+    SdlOutput();
     ~SdlOutput() override;
 
     bool open(const OutputFormat& wanted, ClipQueue& queue, const std::function<void(const OutputFormat&)>& ready,
               QString& error) override;
     void close() override;
+    void prime() override;
 
 private:
     void closeLocked();

@@ -27,4 +27,7 @@ public:
     virtual bool open(const OutputFormat& wanted, ClipQueue& queue,
                       const std::function<void(const OutputFormat&)>& ready, QString& error) = 0;
     virtual void close() = 0;
+    // Loads and sets up what the first open would, without opening a
+    // stream, so that the first clip finds the sound system quick.
+    virtual void prime() {}
 };
