@@ -2,6 +2,7 @@
 
 #include "schedule/IntervalTable.h"
 
+#include <QDateTime>
 #include <QString>
 
 #include <array>
@@ -85,6 +86,9 @@ public:
     // next whole second of the clock, so an announced minute is spoken at
     // its start however late the previous tick was handled.
     static constexpr int kTickAfterSecondMs = 5;
+    // How many seconds before an announced minute the tick asks the media
+    // device to get that minute's clips ready.
+    static constexpr int kWarmUpLeadSeconds = 2;
 
     // The settings file saves the interval marks and the AlarmON mark, and
     // restores a saved alarm time into lblAlarmTime and txtAlarmTime.
@@ -93,6 +97,7 @@ public:
 private:
     void selectInterval(std::size_t index);
     void startTimer2AtNextSecond();
+    void warmUpAhead();
     void takeAlarmTimeFromBox();
     [[nodiscard]] bool alarmFrameOpen() const;
 
@@ -109,4 +114,6 @@ private:
     // Stop holds for the rest of the minute it was pressed in; the alarm
     // rule starts the alarm again only in another minute.
     std::optional<qint64> m_stoppedMinute;
+    // The minute last warmed up for, so that each is prepared once.
+    QDateTime m_warmedUpFor;
 };
