@@ -126,7 +126,10 @@ public:
             // Wakes the reader, which sees it is to stop.
             const int writer = ::open(m_fifo.constData(), O_WRONLY | O_NONBLOCK);
             if (writer >= 0) {
-                static_cast<void>(::write(writer, "\0\0\0\0", 4));
+                // A wake-up that does not get through leaves the reader to
+                // its own timeout; nothing more to do about it here.
+                if (::write(writer, "\0\0\0\0", 4) < 0) {
+                }
                 ::close(writer);
             }
         }
