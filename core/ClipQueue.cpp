@@ -12,6 +12,7 @@ void ClipQueue::setFormat(int channels, std::size_t periodSamples, std::size_t c
     m_period = periodSamples;
     m_written = m_taken = m_clipStart = 0;
     m_inClip = m_clipEnded = false;
+    m_firstTake = {};
     // The old ring is freed on leaving, after the lock.
 }
 
@@ -101,14 +102,17 @@ ClipQueue::Progress ClipQueue::wait(SteadyClock::time_point deadline, bool wantD
             break;
         }
         const SteadyClock::time_point now = SteadyClock::now();
-        const SteadyClock::time_point stallAt = m_lastTake + kStallLimit;
+        const bool keepsPace = m_firstTake != SteadyClock::time_point{} && m_lastTake - m_firstTake >= kSteadyAfter;
+        const SteadyClock::time_point stallAt = m_lastTake + (keepsPace ? kStallLimit : kStartLimit);
         if (now >= stallAt) {
             progress = Progress::Stalled;
             break;
         }
         if (now >= deadline)
             break;
-        m_progressed.wait_until(lock, std::min(deadline, stallAt));
+        // An output that does not keep pace yet may start to at any take:
+        // look again within the shorter limit.
+        m_progressed.wait_until(lock, std::min({deadline, stallAt, now + kStallLimit}));
     }
     m_writerWaiting = false;
     return progress;
@@ -130,6 +134,8 @@ void ClipQueue::render(std::int16_t* out, std::size_t count)
             m_taken += n;
         }
         m_lastTake = SteadyClock::now();
+        if (m_firstTake == SteadyClock::time_point{})
+            m_firstTake = m_lastTake;
         wake = m_writerWaiting && (playedOutLocked() || lowLocked());
     }
     std::memset(out + n, 0, (count - n) * sizeof(std::int16_t));

@@ -23,13 +23,20 @@ public:
     using SteadyClock = std::chrono::steady_clock;
 
     // An output that has taken nothing for this long while a clip waits is
-    // taken as lost.
+    // taken as lost, once it has shown that it keeps pace: it took samples
+    // over at least kSteadyAfter.
     static constexpr auto kStallLimit = std::chrono::milliseconds(500);
+    // A newly opened output often takes its first period and then nothing
+    // for a while: a sink waking from suspend, a server that starts the new
+    // stream on its next timer. Until it keeps pace it has this long.
+    static constexpr auto kStartLimit = std::chrono::milliseconds(2000);
+    static constexpr auto kSteadyAfter = std::chrono::milliseconds(50);
 
     enum class Progress {
         PlayedOut, // the clip has played out (or was never there)
         NeedsData, // the ring has room: write more of the clip
-        Stalled,   // the output took nothing for kStallLimit
+        Stalled,   // the output took nothing for kStallLimit (kStartLimit
+                   // before it kept pace)
         Deadline,  // the given deadline passed first
     };
 
@@ -86,5 +93,7 @@ private:
     bool m_clipEnded = false;
     bool m_writerWaiting = false;
     SteadyClock::time_point m_lastTake{};
+    // The first take since setFormat; none yet while it is the epoch.
+    SteadyClock::time_point m_firstTake{};
     SteadyClock::time_point m_lastActivity{};
 };

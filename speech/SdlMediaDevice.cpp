@@ -374,8 +374,8 @@ int SdlMediaDevice::mode()
                 std::chrono::duration<double, std::milli>(d.playedAt - d.openedAt).count(), msSince(d.playedAt));
         break;
     case ClipQueue::Progress::Stalled:
-        qCDebug(lcSpeech, "the output took nothing for %lld ms; %s ends, the output is taken as lost",
-                static_cast<long long>(ClipQueue::kStallLimit.count()), qUtf8Printable(d.openedPath));
+        qCDebug(lcSpeech, "the output stopped taking samples; %s ends, the output is taken as lost",
+                qUtf8Printable(d.openedPath));
         d.markLost();
         break;
     case ClipQueue::Progress::Deadline:

@@ -100,6 +100,8 @@ private slots:
     void noSilenceBetweenClips_data();
     void noSilenceBetweenClips();
     void stalledSinkEndsTheWait();
+    void slowStartingSinkIsNotTakenAsStalled_data();
+    void slowStartingSinkIsNotTakenAsStalled();
     void deadlineEndsTheWaitOfASlowSink();
 };
 
@@ -287,6 +289,55 @@ void TestClipQueue::stalledSinkEndsTheWait()
     QCOMPARE(progress, ClipQueue::Progress::Stalled);
     // Stalled at 130 ms: the wait ends half a second later.
     QVERIFY2(waitedMs >= 130 + 500 - 15 && waitedMs <= 130 + 500 + 250, qPrintable(QString::number(waitedMs)));
+}
+
+void TestClipQueue::slowStartingSinkIsNotTakenAsStalled_data()
+{
+    QTest::addColumn<int>("pauseMs");
+    QTest::addColumn<bool>("stalled");
+
+    // A sink takes its first period at once, then nothing until it has
+    // woken: within the start limit the clip plays whole, late.
+    QTest::addRow("a sink that wakes after 1.3 s") << 1300 << false;
+    // Past the start limit it is as lost as one that stopped answering.
+    QTest::addRow("a sink that never wakes") << 4700 << true;
+}
+
+void TestClipQueue::slowStartingSinkIsNotTakenAsStalled()
+{
+    QFETCH(int, pauseMs);
+    QFETCH(bool, stalled);
+
+    ClipQueue queue;
+    queue.setFormat(1, 80, 4000);
+    std::atomic<bool> stop = false;
+    std::vector<std::int16_t> taken;
+    std::thread sink([&] {
+        std::vector<std::int16_t> buffer(80);
+        queue.render(buffer.data(), buffer.size());
+        const auto woken = SteadyClock::now() + Ms(pauseMs);
+        while (!stop && SteadyClock::now() < woken)
+            std::this_thread::sleep_for(Ms(5));
+        for (auto next = SteadyClock::now(); !stop; next += Ms(10)) {
+            queue.render(buffer.data(), buffer.size());
+            taken.insert(taken.end(), buffer.begin(), buffer.end());
+            std::this_thread::sleep_until(next);
+        }
+    });
+    const auto started = SteadyClock::now();
+    // Half a second of sound, with a deadline well past the start limit.
+    const ClipQueue::Progress progress = playClip(queue, 7, 4000, started + Ms(500 + 4000));
+    const auto waitedMs = std::chrono::duration_cast<Ms>(SteadyClock::now() - started).count();
+    stop = true;
+    sink.join();
+
+    if (stalled) {
+        QCOMPARE(progress, ClipQueue::Progress::Stalled);
+        QVERIFY2(waitedMs >= 2000 - 15 && waitedMs <= 2000 + 250, qPrintable(QString::number(waitedMs)));
+    } else {
+        QCOMPARE(progress, ClipQueue::Progress::PlayedOut);
+        QVERIFY2(std::count(taken.begin(), taken.end(), 7) >= 4000 - 80 - 80, qPrintable(QString::number(waitedMs)));
+    }
 }
 
 void TestClipQueue::deadlineEndsTheWaitOfASlowSink()

@@ -1,3 +1,4 @@
+#include "core/ClipQueue.h"
 #include "languages/FolderName.h"
 #include "speech/Announcer.h"
 #include "speech/PathLookup.h"
@@ -454,9 +455,11 @@ void TestMediaDevice::stalledOutputStopsPlayingInTime()
     session.finish();
     qunsetenv("SDL_DISKAUDIODELAY");
 
-    // Half a second without progress, with room for a busy machine; far
-    // less than the clip's length plus two seconds.
-    QVERIFY2(elapsedMs >= 450 && elapsedMs <= 500 + 400, qPrintable(QString::number(elapsedMs)));
+    // An output that took one period and nothing since has never kept
+    // pace, so it has the start limit (it might be a sink waking up), with
+    // room for a busy machine; less than the clip's length plus two seconds.
+    const auto limitMs = std::chrono::duration_cast<std::chrono::milliseconds>(ClipQueue::kStartLimit).count();
+    QVERIFY2(elapsedMs >= limitMs - 50 && elapsedMs <= limitMs + 400, qPrintable(QString::number(elapsedMs)));
 }
 
 void TestMediaDevice::silentWithoutOutputUntilItCanBeOpened()

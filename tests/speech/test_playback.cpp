@@ -214,7 +214,9 @@ void TestPlayback::lostOutput_data()
 
     // A stalled output ends the clip half a second after its last take.
     QTest::addRow("an output that stops taking samples") << 2900 << 130 << 0 << 130 + 500 - 20 << 130 + 500 + 300 << true;
-    QTest::addRow("an output that never takes a sample") << 2900 << 0 << 0 << 500 - 20 << 500 + 300 << true;
+    // One that never took a sample may be a sink still waking up: it has
+    // the longer start limit.
+    QTest::addRow("an output that never takes a sample") << 2900 << 0 << 0 << 2000 - 20 << 2000 + 300 << true;
     // One that takes a little now and then is never silent for half a
     // second; the clip's length plus two seconds bounds it.
     QTest::addRow("an output that takes samples slowly") << 700 << -1 << 310 << 700 + 2000 - 20 << 700 + 2000 + 300 << false;
