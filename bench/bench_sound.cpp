@@ -140,6 +140,25 @@ public:
         m_fd = -1;
     }
 
+    // Waits until the reader is handed pieces in quick succession: a null
+    // sink that had no client renders ahead in blocks of up to two seconds
+    // and takes up a new client's latency only at the end of the block it
+    // is in, so a stream that joins before then is not taken from for that
+    // long.
+    bool waitUntilPaced(Steady::duration limit) const
+    {
+        const Steady::time_point until = Steady::now() + limit;
+        while (Steady::now() < until) {
+            {
+                const std::lock_guard lock(m_mutex);
+                if (m_pieces.size() >= 2 && m_pieces.back().arrived - m_pieces[m_pieces.size() - 2].arrived < Ms(50))
+                    return true;
+            }
+            std::this_thread::sleep_for(Ms(5));
+        }
+        return false;
+    }
+
     // The first sound reaching the sink after t, and when it arrived.
     [[nodiscard]] std::optional<Steady::time_point> firstSoundAfter(Steady::time_point t, std::size_t* at = nullptr) const
     {
@@ -470,6 +489,13 @@ int runChild(const QString& mode, const QStringList& args)
     SinkReader sink;
     if (!sink.start(pulse, fifo)) {
         std::fprintf(stderr, "cannot read the sink\n");
+        return 1;
+    }
+    // Measures start once the sink runs at the reader's pace, as a sound
+    // server does that is in use; on the disk driver nothing comes before
+    // the first open.
+    if (pulse && !sink.waitUntilPaced(std::chrono::seconds(5))) {
+        std::fprintf(stderr, "the sink gave the reader nothing\n");
         return 1;
     }
     std::this_thread::sleep_for(Ms(300));

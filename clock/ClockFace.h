@@ -18,7 +18,7 @@ public:
     // second of the clock: the face then changes within a few ms of the true
     // second, once a second. The scheduler tick falls due at the same
     // moment, so that one wake-up serves both.
-    static constexpr int kRefreshAfterSecondMs = 5;
+    static constexpr int kRefreshAfterSecondMs = 1;
     void startAtNextSecond(QTimer* Timer1) const;
 
 private:

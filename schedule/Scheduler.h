@@ -84,8 +84,12 @@ public:
 
     // Timer2 is restarted at every tick to fall due this long after the
     // next whole second of the clock, so an announced minute is spoken at
-    // its start however late the previous tick was handled.
-    static constexpr int kTickAfterSecondMs = 5;
+    // its start however late the previous tick was handled. The wait is
+    // counted on the monotonic clock from the clock's time cut to whole ms,
+    // so it never ends before the second; the one ms more covers a wall
+    // clock that is being slewed. Each ms here is a ms of every announced
+    // minute's delay.
+    static constexpr int kTickAfterSecondMs = 1;
     // How many seconds before an announced minute the tick asks the media
     // device to get that minute's clips ready.
     static constexpr int kWarmUpLeadSeconds = 2;

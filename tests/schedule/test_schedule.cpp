@@ -38,6 +38,8 @@ extern "C" const char* __asan_default_options()
 namespace {
 
 const QDate kDay(2026, 3, 4);
+// Each tick falls due this long after its whole second.
+constexpr int kTick = Scheduler::kTickAfterSecondMs;
 
 QDateTime on(const QDate& day, const QTime& time)
 {
@@ -211,28 +213,28 @@ void TestSchedule::announcedMinute_data()
 
     QTest::addRow("an announcement ending in second 0 is not followed by a second one")
         << "15min" << qint64(300) << QTime(8, 14, 58) << QTime() << QTime(8, 16)
-        << QList<QTime>{QTime(8, 15, 0, 5)};
+        << QList<QTime>{QTime(8, 15, 0, kTick)};
     QTest::addRow("an announcement ending in second 1 is not followed by a second one")
         << "15min" << qint64(450) << QTime(8, 14, 58) << QTime() << QTime(8, 16)
-        << QList<QTime>{QTime(8, 15, 0, 5)};
+        << QList<QTime>{QTime(8, 15, 0, kTick)};
     QTest::addRow("short announcements speak each announced minute once")
         << "1min" << qint64(130) << QTime(8, 14, 58) << QTime() << QTime(8, 17, 30)
-        << QList<QTime>{QTime(8, 15, 0, 5), QTime(8, 16, 0, 5), QTime(8, 17, 0, 5)};
+        << QList<QTime>{QTime(8, 15, 0, kTick), QTime(8, 16, 0, kTick), QTime(8, 17, 0, kTick)};
     QTest::addRow("the Time button ending in second 0 leaves the minute to be announced")
         << "15min" << qint64(150) << QTime(8, 14, 58) << QTime(8, 14, 59, 700) << QTime(8, 16)
         << QList<QTime>{QTime(8, 15, 0, 150)};
     QTest::addRow("an announcement lasting into second 2 is spoken once")
         << "15min" << qint64(700) << QTime(8, 14, 58) << QTime() << QTime(8, 16)
-        << QList<QTime>{QTime(8, 15, 0, 5)};
+        << QList<QTime>{QTime(8, 15, 0, kTick)};
     QTest::addRow("the Time button busy through seconds 0 and 1 loses the minute")
         << "15min" << qint64(1000) << QTime(10, 14, 58) << QTime(10, 14, 59) << QTime(10, 31)
-        << QList<QTime>{QTime(10, 30, 0, 5)};
+        << QList<QTime>{QTime(10, 30, 0, kTick)};
     QTest::addRow("1hour chosen at 10:07 speaks next at 11:00")
         << "1hour" << qint64(2100) << QTime(10, 7) << QTime() << QTime(11, 1)
-        << QList<QTime>{QTime(11, 0, 0, 5)};
+        << QList<QTime>{QTime(11, 0, 0, kTick)};
     QTest::addRow("2min speaks at every even minute, 0 included")
         << "2min" << qint64(2100) << QTime(9, 57, 30) << QTime() << QTime(10, 3)
-        << QList<QTime>{QTime(9, 58, 0, 5), QTime(10, 0, 0, 5), QTime(10, 2, 0, 5)};
+        << QList<QTime>{QTime(9, 58, 0, kTick), QTime(10, 0, 0, kTick), QTime(10, 2, 0, kTick)};
     QTest::addRow("Nothing never speaks")
         << "Nothing" << qint64(300) << QTime(9, 58) << QTime() << QTime(10, 2)
         << QList<QTime>{};
@@ -273,14 +275,14 @@ void TestSchedule::warmUpAheadOfAnnouncedMinutes_data()
 
     const QStringList eightFifteen{"Voice/08h.wav", "Voice/10.wav", "Voice/05m.wav"};
     QTest::addRow("an interval minute is prepared two seconds ahead")
-        << "15min" << "3:33" << QTime(8, 14, 50) << QTime(8, 15, 30) << QList<QTime>{QTime(8, 14, 58, 5)} << eightFifteen;
+        << "15min" << "3:33" << QTime(8, 14, 50) << QTime(8, 15, 30) << QList<QTime>{QTime(8, 14, 58, kTick)} << eightFifteen;
     QTest::addRow("a minute no rule announces is not prepared")
         << "15min" << "3:33" << QTime(8, 15, 30) << QTime(8, 16, 30) << QList<QTime>{} << QStringList{};
     QTest::addRow("the alarm minute is prepared")
-        << "Nothing" << "6:45" << QTime(6, 44, 50) << QTime(6, 45, 3) << QList<QTime>{QTime(6, 44, 58, 5)}
+        << "Nothing" << "6:45" << QTime(6, 44, 50) << QTime(6, 45, 3) << QList<QTime>{QTime(6, 44, 58, kTick)}
         << QStringList{"Voice/06h.wav", "Voice/40.wav", "Voice/05m.wav"};
     QTest::addRow("the full hour is prepared with its one clip")
-        << "1hour" << "3:33" << QTime(10, 59, 50) << QTime(11, 0, 5) << QList<QTime>{QTime(10, 59, 58, 5)}
+        << "1hour" << "3:33" << QTime(10, 59, 50) << QTime(11, 0, 5) << QList<QTime>{QTime(10, 59, 58, kTick)}
         << QStringList{"Voice/11h.wav"};
     QTest::addRow("Nothing and no alarm prepare nothing")
         << "Nothing" << "3:33" << QTime(9, 58, 50) << QTime(10, 0, 10) << QList<QTime>{} << QStringList{};
@@ -791,7 +793,7 @@ void TestSchedule::noAlarmWhileTheFrameIsOpen()
     rig.pressOK();
     rig.runUntil(QTime(8, 2, 30));
     QVERIFY(!rig.ringing());
-    QCOMPARE(rig.announcementTimesBy(Source::Scheduler), QVector<QDateTime>{on(kDay, QTime(8, 2, 0, 5))});
+    QCOMPARE(rig.announcementTimesBy(Source::Scheduler), QVector<QDateTime>{on(kDay, QTime(8, 2, 0, kTick))});
 }
 
 void TestSchedule::openingTheFrameLetsARingingAlarmGoOn()
