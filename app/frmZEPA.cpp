@@ -38,13 +38,13 @@ constexpr int kTop = 2265;
 // Menu items here carry their marks only through the handlers, as the
 // settings writer and the tests read them: a checkable QAction would
 // otherwise flip its own mark before the handler runs.
-template <typename Receiver>
-void connectClick(QAction* action, Receiver* receiver, void (Receiver::*handler)())
+template <typename Handler>
+void connectClick(QAction* action, Handler handler)
 {
-    QObject::connect(action, &QAction::triggered, action, [action, receiver, handler](bool checked) {
+    QObject::connect(action, &QAction::triggered, action, [action, handler](bool checked) {
         if (action->isCheckable())
             action->setChecked(!checked);
-        (receiver->*handler)();
+        handler();
     });
 }
 
@@ -256,18 +256,21 @@ void frmZEPA::connectHandlers()
     connect(cmdAlarmStop, &QPushButton::clicked, this, [this] { m_scheduler->cmdAlarmStop_Click(); });
     connect(cmdAlarmTest, &QPushButton::clicked, this, [this] { m_scheduler->cmdAlarmTest_Click(); });
 
-    connectClick(mnuLangSet, m_languages.get(), &LanguageSlots::mnuLangSet_Click);
+    connectClick(mnuLangSet, [this] { m_languages->mnuLangSet_Click(); });
     connect(mnuSaveSet, &QAction::triggered, this, [this] { static_cast<void>(m_settings->mnuSaveSet_Click()); });
-    connectClick(mnuInfo, this, &frmZEPA::mnuInfo_Click);
-    connectClick(mnuEndSaveSet, this, &frmZEPA::mnuEndSaveSet_Click);
-    connectClick(mnuEnd, this, &frmZEPA::mnuEnd_Click);
+    connectClick(mnuInfo, [this] { mnuInfo_Click(); });
+    connectClick(mnuEndSaveSet, [this] { mnuEndSaveSet_Click(); });
+    connectClick(mnuEnd, [this] { mnuEnd_Click(); });
 
+    // The item tables name the handlers: mnuEnglish_Click is the selection
+    // of the slot whose item is mnuEnglish, mnu15Min_Click the choice of the
+    // interval whose item is mnu15Min.
     for (std::size_t i = 0; i < kSlotCount; ++i)
-        connectClick(languageItems[i], m_languages.get(), LanguageSlots::handlers()[i]);
+        connectClick(languageItems[i], [this, i] { m_languages->selectSlot(static_cast<int>(i)); });
     for (std::size_t i = 0; i < kIntervalItems.size(); ++i)
-        connectClick(intervalItems[i], m_scheduler.get(), Scheduler::intervalHandlers()[i]);
-    connectClick(mnuAlarmOn, m_scheduler.get(), &Scheduler::mnuAlarmOn_Click);
-    connectClick(mnuAlarmTime, m_scheduler.get(), &Scheduler::mnuAlarmTime_Click);
+        connectClick(intervalItems[i], [this, i] { m_scheduler->selectInterval(i); });
+    connectClick(mnuAlarmOn, [this] { m_scheduler->mnuAlarmOn_Click(); });
+    connectClick(mnuAlarmTime, [this] { m_scheduler->mnuAlarmTime_Click(); });
 }
 
 void frmZEPA::createKeyboardAccess()

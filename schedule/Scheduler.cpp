@@ -17,8 +17,6 @@
 #include <QTimer>
 #include <QWidget>
 
-#include <string_view>
-
 bool IntervalRuleFires(const QTime& now, std::int16_t interval)
 {
     if (interval == -1 || now.second() > 1)
@@ -46,50 +44,6 @@ qint64 minuteOf(const QDateTime& moment)
     return ms >= 0 ? ms / msPerMinute : (ms - (msPerMinute - 1)) / msPerMinute;
 }
 
-namespace {
-
-struct NamedHandler {
-    std::string_view menuItem;
-    Scheduler::Handler handler;
-};
-
-constexpr std::array<NamedHandler, kIntervalItems.size()> kNamedHandlers{{
-    {"mnuNothing", &Scheduler::mnuNothing_Click},
-    {"mnu0Min", &Scheduler::mnu0Min_Click},
-    {"mnu1Min", &Scheduler::mnu1Min_Click},
-    {"mnu2Min", &Scheduler::mnu2Min_Click},
-    {"mnu5Min", &Scheduler::mnu5Min_Click},
-    {"mnu10Min", &Scheduler::mnu10Min_Click},
-    {"mnu15Min", &Scheduler::mnu15Min_Click},
-    {"mnu30Min", &Scheduler::mnu30Min_Click},
-}};
-
-consteval bool handlersInMenuOrder()
-{
-    for (std::size_t i = 0; i < kIntervalItems.size(); ++i)
-        if (kNamedHandlers[i].menuItem != kIntervalItems[i].menuItem)
-            return false;
-    return true;
-}
-static_assert(handlersInMenuOrder());
-
-consteval std::size_t intervalIndex(std::string_view menuItem)
-{
-    for (std::size_t i = 0; i < kIntervalItems.size(); ++i)
-        if (kIntervalItems[i].menuItem == menuItem)
-            return i;
-    throw "no such interval item";
-}
-
-constexpr std::array<Scheduler::Handler, kIntervalItems.size()> kHandlers = [] {
-    std::array<Scheduler::Handler, kIntervalItems.size()> handlers{};
-    for (std::size_t i = 0; i < handlers.size(); ++i)
-        handlers[i] = kNamedHandlers[i].handler;
-    return handlers;
-}();
-
-} // namespace
-
 Scheduler::Scheduler(const Clock& clock, Announcer& announcer, ClockFace& face, const ScheduleControls& controls)
     : m_clock(clock)
     , m_announcer(announcer)
@@ -98,20 +52,6 @@ Scheduler::Scheduler(const Clock& clock, Announcer& announcer, ClockFace& face, 
     , m_alarmTextBeforeEdit(controls.txtAlarmTime->text())
 {
 }
-
-const std::array<Scheduler::Handler, kIntervalItems.size()>& Scheduler::intervalHandlers()
-{
-    return kHandlers;
-}
-
-void Scheduler::mnuNothing_Click() { selectInterval(intervalIndex("mnuNothing")); }
-void Scheduler::mnu0Min_Click() { selectInterval(intervalIndex("mnu0Min")); }
-void Scheduler::mnu1Min_Click() { selectInterval(intervalIndex("mnu1Min")); }
-void Scheduler::mnu2Min_Click() { selectInterval(intervalIndex("mnu2Min")); }
-void Scheduler::mnu5Min_Click() { selectInterval(intervalIndex("mnu5Min")); }
-void Scheduler::mnu10Min_Click() { selectInterval(intervalIndex("mnu10Min")); }
-void Scheduler::mnu15Min_Click() { selectInterval(intervalIndex("mnu15Min")); }
-void Scheduler::mnu30Min_Click() { selectInterval(intervalIndex("mnu30Min")); }
 
 void Scheduler::selectInterval(std::size_t index)
 {

@@ -53,20 +53,11 @@ struct ScheduleControls {
 // The announce interval, the scheduler tick and the daily alarm.
 class Scheduler final {
 public:
-    using Handler = void (Scheduler::*)();
-
     Scheduler(const Clock& clock, Announcer& announcer, ClockFace& face, const ScheduleControls& controls);
 
-    void mnuNothing_Click();
-    void mnu0Min_Click();
-    void mnu1Min_Click();
-    void mnu2Min_Click();
-    void mnu5Min_Click();
-    void mnu10Min_Click();
-    void mnu15Min_Click();
-    void mnu30Min_Click();
-    // The interval handlers in kIntervalItems order.
-    [[nodiscard]] static const std::array<Handler, kIntervalItems.size()>& intervalHandlers();
+    // The handler of every interval item (mnuNothing_Click, mnu0Min_Click,
+    // ... mnu30Min_Click): item index marks it alone and takes its interval.
+    void selectInterval(std::size_t index);
 
     void Timer2_Tick();
 
@@ -91,7 +82,6 @@ public:
     [[nodiscard]] const ScheduleControls& controls() const { return m_controls; }
 
 private:
-    void selectInterval(std::size_t index);
     void startTimer2AtNextSecond();
     void takeAlarmTimeFromBox();
     [[nodiscard]] bool alarmFrameOpen() const;

@@ -33,15 +33,7 @@ namespace {
 const QString kFileName = QStringLiteral("zepa01.ini");
 const QString kMessageTitle = QStringLiteral("ZEPA103");
 
-consteval std::size_t intervalIndex(std::string_view menuItem)
-{
-    for (std::size_t i = 0; i < kIntervalItems.size(); ++i)
-        if (kIntervalItems[i].menuItem == menuItem)
-            return i;
-    throw "no such interval item";
-}
-
-constexpr std::size_t kNothingItem = intervalIndex("mnuNothing");
+constexpr std::size_t kNothingItem = intervalIndex("mnuNothing").value();
 
 [[nodiscard]] QString errnoText(int code)
 {
@@ -188,14 +180,14 @@ void SettingsFile::ApplySetting(const QString& key, const QString& value)
                                         [&value](const IntervalItem& candidate) { return value == tableText(candidate.caption); });
         const std::size_t index =
             item == kIntervalItems.end() ? kNothingItem : static_cast<std::size_t>(item - kIntervalItems.begin());
-        (m_scheduler.*Scheduler::intervalHandlers()[index])();
+        m_scheduler.selectInterval(index);
     }
     // A name longer than a path can be is no folder name: the pair is
     // passed over as a garbled one is.
     if (const std::optional<int> slot = slotOfKey(key); slot && isPossibleFolderName(value))
         RestoreLanguageSlot(*slot, value);
     if (key == readKey(kLanguageKey))
-        (m_languages.*LanguageSlots::handlers()[static_cast<std::size_t>(slotOfLanguageValue(value))])();
+        m_languages.selectSlot(slotOfLanguageValue(value));
     if (key == readKey(kAlarmOnKey)
         && std::any_of(kAlarmOnReadValues.begin(), kAlarmOnReadValues.end(),
                        [&value](const char* on) { return value == QLatin1String(on); }))

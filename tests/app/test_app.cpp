@@ -1,6 +1,9 @@
 #include "app/frmZEPA.h"
 #include "clock/WindowMetrics.h"
+#include "clock/TableText.h"
 #include "languages/LanguageSlots.h"
+#include "schedule/IntervalTable.h"
+#include "schedule/Scheduler.h"
 #include "tests/support/FakeClock.h"
 #include "tests/support/MessageBoxAnswerer.h"
 #include "tests/support/RecordingDevice.h"
@@ -56,6 +59,7 @@ private slots:
     void menus_data();
     void menus();
     void menuMarksAtCreation();
+    void itemsSelectTheirOwnSlotAndInterval();
     void timers();
     void startUpHidesUser00AndStartsTimers();
     void greeting_data();
@@ -244,6 +248,29 @@ void TestApp::menuMarksAtCreation()
         if (action->isChecked())
             marked << action->objectName();
     QCOMPARE(marked, QStringList{"mnuProgramer"});
+}
+
+void TestApp::itemsSelectTheirOwnSlotAndInterval()
+{
+    Fixture f;
+    const LanguageSlots& languages = f.window->languages();
+    // Last to first, so that each item triggered carries no mark yet.
+    for (int i = static_cast<int>(kSlotCount) - 1; i >= 0; --i) {
+        const LanguageSlot& slot = kSlots[static_cast<std::size_t>(i)];
+        auto* item = f.window->findChild<QAction*>(tableText(slot.menuItem));
+        QVERIFY(item);
+        item->trigger();
+        QCOMPARE(languages.selectedSlot(), i);
+        QCOMPARE(languages.strLangFolder, tableText(slot.builtInName));
+    }
+    for (std::size_t i = kIntervalItems.size(); i-- > 0;) {
+        auto* item = f.window->findChild<QAction*>(tableText(kIntervalItems[i].menuItem));
+        QVERIFY(item);
+        item->trigger();
+        QVERIFY(item->isChecked());
+        QCOMPARE(f.window->scheduler().intInterval, kIntervalItems[i].minutes);
+        QCOMPARE(f.window->lblTimeInterval->text(), QStringLiteral("Time Interval  ") + tableText(kIntervalItems[i].caption));
+    }
 }
 
 void TestApp::timers()

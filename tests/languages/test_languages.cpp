@@ -113,7 +113,6 @@ private slots:
 
     void selection_data();
     void selection() { runScenario(); }
-    void handlersSelectTheirOwnSlot();
     void readingOrder_data();
     void readingOrder();
     void missingVoiceFolderIsReportedOnce_data();
@@ -193,7 +192,7 @@ void TestLanguages::runStep(Fixture& f, const QString& step)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(closing.isNull());
     } else if (verb == QLatin1String("choose")) {
-        (languages.*LanguageSlots::handlers()[index])();
+        languages.selectSlot(slot);
     } else if (verb == QLatin1String("rename")) {
         languages.setFolderName(slot, text);
     } else {
@@ -298,24 +297,6 @@ void TestLanguages::selection_data()
                  .inUse = {}, .captions = {{3, "Deutsch"}, {0, "Programer"}}, .selected = 3, .folder = "Deutsch", .label = "Deutsch"});
     addScenario("after taking every slot out of use slot 0 stays selected",
                 {.steps = {"hideall"}, .inUse = {}, .selected = 0, .order = ReadingOrder::Japanese});
-}
-
-void TestLanguages::handlersSelectTheirOwnSlot()
-{
-    Fixture f;
-    const auto& handlers = LanguageSlots::handlers();
-    for (int i = static_cast<int>(kSlotCount) - 1; i >= 0; --i) {
-        const LanguageSlot& slot = kSlots[static_cast<std::size_t>(i)];
-        (f.languages.get()->*handlers[static_cast<std::size_t>(i)])();
-        QCOMPARE(f.languages->selectedSlot(), i);
-        QCOMPARE(f.languages->item(i)->objectName(), tableText(slot.menuItem));
-        QCOMPARE(f.languages->strLangFolder, tableText(slot.builtInName));
-    }
-    // The named handlers are the table's entries.
-    f.languages->mnuUser20_Click();
-    QCOMPARE(f.languages->selectedSlot(), 28);
-    f.languages->mnuItalian_Click();
-    QCOMPARE(f.languages->selectedSlot(), 8);
 }
 
 void TestLanguages::readingOrder_data()

@@ -152,7 +152,7 @@ void ScheduleRig::selectInterval(const QString& caption)
 {
     for (std::size_t i = 0; i < kIntervalItems.size(); ++i)
         if (QLatin1String(kIntervalItems[i].caption.data(), qsizetype(kIntervalItems[i].caption.size())) == caption)
-            (scheduler.get()->*Scheduler::intervalHandlers()[i])();
+            scheduler->selectInterval(i);
 }
 
 void ScheduleRig::runUntil(const QDateTime& end)

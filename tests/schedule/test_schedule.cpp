@@ -133,9 +133,9 @@ void TestSchedule::intervalSelection()
     ScheduleRig rig(on(kDay, QTime(10, 7)));
     const auto chosen = std::size_t(index);
     const std::size_t other = (chosen + 1) % kIntervalItems.size();
-    (rig.scheduler.get()->*Scheduler::intervalHandlers()[other])();
+    rig.scheduler->selectInterval(other);
 
-    (rig.scheduler.get()->*Scheduler::intervalHandlers()[chosen])();
+    rig.scheduler->selectInterval(chosen);
 
     for (std::size_t i = 0; i < kIntervalItems.size(); ++i) {
         QAction* item = rig.controls.intervalItems[i];
@@ -146,7 +146,7 @@ void TestSchedule::intervalSelection()
     const QString label = QStringLiteral("Time Interval  ") + captionOf(kIntervalItems[chosen]);
     QCOMPARE(rig.controls.lblTimeInterval->text(), label);
 
-    (rig.scheduler.get()->*Scheduler::intervalHandlers()[chosen])();
+    rig.scheduler->selectInterval(chosen);
     for (std::size_t i = 0; i < kIntervalItems.size(); ++i)
         QCOMPARE(rig.controls.intervalItems[i]->isChecked(), i == chosen);
     QCOMPARE(rig.scheduler->intInterval, kIntervalItems[chosen].minutes);

@@ -42,14 +42,6 @@ const QString kFile = QStringLiteral("zepa01.ini");
 const QRegularExpression kNotPlainWarning(QStringLiteral("^zepa01.ini is not a plain file"));
 const QRegularExpression kNotSavedWarning(QStringLiteral("^The settings could not be saved to zepa01.ini - .+"));
 
-int intervalIndex(std::string_view menuItem)
-{
-    for (std::size_t i = 0; i < kIntervalItems.size(); ++i)
-        if (kIntervalItems[i].menuItem == menuItem)
-            return static_cast<int>(i);
-    return -1;
-}
-
 QByteArray fixture(const QString& name)
 {
     QFile file(qEnvironmentVariable("ZEPA_FIXTURES") + QStringLiteral("/settings/") + name);
@@ -191,7 +183,7 @@ void make(frmZEPA& w, const Choices& choices)
         if (w.languages().isInUse(choices.selected))
             w.languageItems[static_cast<std::size_t>(choices.selected)]->trigger();
         else
-            (w.languages().*LanguageSlots::handlers()[static_cast<std::size_t>(choices.selected)])();
+            w.languages().selectSlot(choices.selected);
     }
     if (choices.interval >= 0)
         w.intervalItems[static_cast<std::size_t>(choices.interval)]->trigger();
@@ -657,7 +649,7 @@ void TestSettings::writesTheExampleByteForByte()
     Program program;
     program.start();
     Choices example;
-    example.interval = intervalIndex("mnu15Min");
+    example.interval = static_cast<int>(intervalIndex("mnu15Min").value());
     example.folders = {{0, QStringLiteral("Programer")}, {2, QStringLiteral("English")}, {9, QStringLiteral("MyVoice")}};
     example.selected = 2;
     example.alarmText = QStringLiteral("7:30");
@@ -689,7 +681,7 @@ void TestSettings::roundTrip_data()
     QTest::addRow("no interval item marked, no slot in use, nothing chosen") << Choices{};
 
     Choices all;
-    all.interval = intervalIndex("mnu5Min");
+    all.interval = static_cast<int>(intervalIndex("mnu5Min").value());
     for (const LanguageSlot& slot : kSlots)
         all.folders.insert(slot.index, QStringLiteral("Voice %1").arg(slot.index));
     all.selected = 28;
@@ -825,7 +817,7 @@ void TestSettings::failedSaveKeepsTheOldFile()
         QTest::ignoreMessage(QtWarningMsg, kNotPlainWarning);
     program.start();
     Choices change;
-    change.interval = intervalIndex("mnu30Min");
+    change.interval = static_cast<int>(intervalIndex("mnu30Min").value());
     change.folders = {{2, what == QLatin1String("line break") ? QStringLiteral("Eng\nlish") : QStringLiteral("Eng")},
                       {20, QStringLiteral("A name long enough to take the file past the limit")}};
     make(program.w(), change);
@@ -902,7 +894,7 @@ void TestSettings::saveWhereNoNewFileCanBeMade()
     Program program;
     program.start();
     Choices change;
-    change.interval = intervalIndex("mnu30Min");
+    change.interval = static_cast<int>(intervalIndex("mnu30Min").value());
     change.folders = {{2, QStringLiteral("Eng")}, {20, QStringLiteral("A name long enough to take the file past the limit")}};
     make(program.w(), change);
 
