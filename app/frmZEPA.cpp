@@ -7,7 +7,6 @@
 #include "clock/TableText.h"
 #include "clock/WindowMetrics.h"
 #include "languages/LanguageSlots.h"
-#include "languages/frmLanSet.h"
 #include "schedule/Scheduler.h"
 #include "settings/SettingsFile.h"
 #include "speech/Announcer.h"
@@ -148,10 +147,8 @@ frmZEPA::frmZEPA(const Clock& clock, MediaDevice& mmctlWavFile, QWidget* parent)
     controls.mnuAlarmTime = mnuAlarmTime;
     controls.fraAlarmSet = fraAlarmSet;
     controls.txtAlarmTime = txtAlarmTime;
-    controls.cmdAlrmOK = cmdAlrmOK;
     controls.lblAlarmTime = lblAlarmTime;
     controls.cmdAlarmStop = cmdAlarmStop;
-    controls.cmdAlarmTest = cmdAlarmTest;
     m_scheduler = std::make_unique<Scheduler>(m_clock, *m_announcer, *m_face, controls);
     m_settings = std::make_unique<SettingsFile>(*m_languages, *m_scheduler, this);
 
@@ -306,9 +303,8 @@ void frmZEPA::frmZEPA_Load()
         greeting.exec();
     }
     qCDebug(lcApp) << "starting in" << QDir::currentPath();
-    m_scheduler->intInterval = -1;
+    m_scheduler->startUp();
     m_face->ShowDateCaption();
-    m_scheduler->intAlarmCount = 0;
     m_languages->HideAllLanguages();
     m_settings->readSettings();
     mnuUser00->setEnabled(false);
@@ -336,8 +332,7 @@ void frmZEPA::mnuEnd_Click()
     Timer1->stop();
     Timer2->stop();
     tmrAlarmInt->stop();
-    if (frmLanSet* dialog = m_languages->existingDialog())
-        delete dialog;
+    m_languages->closeDialog();
     close();
     QCoreApplication::quit();
 }

@@ -61,8 +61,17 @@ LanguageSlots::LanguageSlots(const std::array<QAction*, kSlotCount>& items, QLab
 {
 }
 
-// The dialog's buttons work on these slots, so it goes with them.
 LanguageSlots::~LanguageSlots()
+{
+    closeDialog();
+}
+
+frmLanSet* LanguageSlots::existingDialog() const
+{
+    return m_dialog;
+}
+
+void LanguageSlots::closeDialog()
 {
     delete m_dialog.data();
 }
@@ -97,6 +106,15 @@ void LanguageSlots::HideAllLanguages()
         item->setEnabled(false);
     for (QAction* item : m_items)
         item->setVisible(false);
+}
+
+void LanguageSlots::restoreSlot(int index, const QString& folderName)
+{
+    setInUse(index, true);
+    setFolderName(index, folderName);
+    frmLanSet& rows = dialog();
+    rows.chkLangSet[static_cast<std::size_t>(index)]->setChecked(true);
+    rows.txtLanFolder[static_cast<std::size_t>(index)]->setText(folderName);
 }
 
 QAction* LanguageSlots::item(int index) const

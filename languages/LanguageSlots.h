@@ -33,6 +33,9 @@ public:
     void selectSlot(int index);
 
     void HideAllLanguages();
+    // A slot as the settings file saved it: in use under the folder name,
+    // with its dialog row ticked and holding the name.
+    void restoreSlot(int index, const QString& folderName);
 
     [[nodiscard]] QAction* item(int index) const;
     [[nodiscard]] bool isInUse(int index) const;
@@ -48,7 +51,10 @@ public:
     // slots and shows it. dialog() creates it hidden when it does not exist.
     void mnuLangSet_Click();
     [[nodiscard]] frmLanSet& dialog();
-    [[nodiscard]] frmLanSet* existingDialog() const { return m_dialog; }
+    [[nodiscard]] frmLanSet* existingDialog() const;
+    // The dialog's buttons work on these slots, so they alone delete it:
+    // here, at End and when they go.
+    void closeDialog();
 
     QString strLangFolder;
 

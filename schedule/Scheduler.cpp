@@ -61,6 +61,27 @@ void Scheduler::selectInterval(std::size_t index)
     m_controls.lblTimeInterval->setText(QStringLiteral("Time Interval  ") + tableText(kIntervalItems[index].caption));
 }
 
+void Scheduler::startUp()
+{
+    intInterval = -1;
+    intAlarmCount = 0;
+}
+
+bool Scheduler::isIntervalMarked(std::size_t index) const
+{
+    return m_controls.intervalItems[index]->isChecked();
+}
+
+bool Scheduler::isAlarmOn() const
+{
+    return m_controls.mnuAlarmOn->isChecked();
+}
+
+bool Scheduler::isAlarmRinging() const
+{
+    return m_controls.tmrAlarmInt->isActive();
+}
+
 void Scheduler::Timer2_Tick()
 {
     // Re-aligned before the rules run: an announcement holds the thread for
@@ -113,6 +134,13 @@ void Scheduler::takeAlarmTimeFromBox()
         alarm = parseAlarmTime(m_alarmTextBeforeEdit);
     strAlarmTime = alarm ? formatAlarmTime(*alarm) : QString();
     m_controls.lblAlarmTime->setText(alarmLabelText(strAlarmTime));
+}
+
+void Scheduler::restoreAlarmTime(const QTime& time)
+{
+    strAlarmTime = formatAlarmTime(time);
+    m_controls.lblAlarmTime->setText(alarmLabelText(strAlarmTime));
+    m_controls.txtAlarmTime->setText(strAlarmTime);
 }
 
 void Scheduler::cmdAlrmOK_Click()

@@ -33,10 +33,8 @@ struct ScheduleControls {
     QAction* mnuAlarmTime = nullptr;
     QGroupBox* fraAlarmSet = nullptr;
     QLineEdit* txtAlarmTime = nullptr;
-    QPushButton* cmdAlrmOK = nullptr;
     QLabel* lblAlarmTime = nullptr;
     QPushButton* cmdAlarmStop = nullptr;
-    QPushButton* cmdAlarmTest = nullptr;
 };
 
 // The three rules of the once-a-second scheduler tick, as predicates.
@@ -59,6 +57,10 @@ public:
     // ... mnu30Min_Click): item index marks it alone and takes its interval.
     void selectInterval(std::size_t index);
 
+    // The start-up step: no interval until the settings file names one,
+    // no alarm repeat counted.
+    void startUp();
+
     void Timer2_Tick();
 
     void mnuAlarmTime_Click();
@@ -77,9 +79,13 @@ public:
     // its start however late the previous tick was handled.
     static constexpr int kTickAfterSecondMs = 5;
 
-    // The settings file saves the interval marks and the AlarmON mark, and
-    // restores a saved alarm time into lblAlarmTime and txtAlarmTime.
-    [[nodiscard]] const ScheduleControls& controls() const { return m_controls; }
+    // A saved alarm time: it takes effect, in lblAlarmTime and txtAlarmTime.
+    void restoreAlarmTime(const QTime& time);
+
+    // What the settings file saves and the bus reads.
+    [[nodiscard]] bool isIntervalMarked(std::size_t index) const;
+    [[nodiscard]] bool isAlarmOn() const;
+    [[nodiscard]] bool isAlarmRinging() const;
 
 private:
     void startTimer2AtNextSecond();

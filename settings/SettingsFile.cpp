@@ -3,7 +3,6 @@
 #include "clock/TableText.h"
 #include "languages/FolderName.h"
 #include "languages/LanguageSlots.h"
-#include "languages/frmLanSet.h"
 #include "schedule/AlarmTime.h"
 #include "schedule/IntervalTable.h"
 #include "schedule/Scheduler.h"
@@ -11,12 +10,8 @@
 #include "settings/SettingsText.h"
 #include "settings/SystemCodePage.h"
 
-#include <QAction>
-#include <QCheckBox>
 #include <QFile>
 #include <QFileInfo>
-#include <QLabel>
-#include <QLineEdit>
 #include <QMessageBox>
 #include <QSaveFile>
 
@@ -195,12 +190,8 @@ void SettingsFile::ApplySetting(const QString& key, const QString& value)
     if (key == readKey(kAlarmTimeKey)) {
         // A value that is no time of day (the empty one that is saved before
         // any alarm time was set included) leaves the alarm time in effect.
-        if (const std::optional<QTime> time = parseAlarmTime(value)) {
-            const ScheduleControls& controls = m_scheduler.controls();
-            m_scheduler.strAlarmTime = formatAlarmTime(*time);
-            controls.lblAlarmTime->setText(alarmLabelText(m_scheduler.strAlarmTime));
-            controls.txtAlarmTime->setText(m_scheduler.strAlarmTime);
-        }
+        if (const std::optional<QTime> time = parseAlarmTime(value))
+            m_scheduler.restoreAlarmTime(*time);
     }
 }
 
@@ -208,21 +199,16 @@ void SettingsFile::RestoreLanguageSlot(int slot, const QString& folderName)
 {
     if (slot < 0 || slot >= static_cast<int>(kSlotCount))
         return;
-    m_languages.setInUse(slot, true);
-    m_languages.setFolderName(slot, folderName);
-    frmLanSet& rows = m_languages.dialog();
-    rows.chkLangSet[static_cast<std::size_t>(slot)]->setChecked(true);
-    rows.txtLanFolder[static_cast<std::size_t>(slot)]->setText(folderName);
+    m_languages.restoreSlot(slot, folderName);
 }
 
 SavedChoices SettingsFile::savedChoices() const
 {
-    const ScheduleControls& controls = m_scheduler.controls();
     SavedChoices choices;
 
     choices.interval = tableText(kIntervalItems[kNothingItem].caption);
     for (std::size_t i = 0; i < kIntervalItems.size(); ++i) {
-        if (i != kNothingItem && controls.intervalItems[i]->isChecked()) {
+        if (i != kNothingItem && m_scheduler.isIntervalMarked(i)) {
             choices.interval = tableText(kIntervalItems[i].caption);
             break;
         }
@@ -235,7 +221,7 @@ SavedChoices SettingsFile::savedChoices() const
     const int selected = m_languages.selectedSlot();
     choices.language = tableText(kSlots[static_cast<std::size_t>(std::max(selected, 0))].builtInName);
 
-    choices.alarmOn = controls.mnuAlarmOn->isChecked();
+    choices.alarmOn = m_scheduler.isAlarmOn();
     const std::optional<QTime> alarm = parseAlarmTime(m_scheduler.strAlarmTime);
     choices.alarmTime = alarm ? formatAlarmTime(*alarm) : QString();
     return choices;

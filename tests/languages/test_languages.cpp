@@ -163,10 +163,7 @@ void TestLanguages::runStep(Fixture& f, const QString& step)
     if (verb == QLatin1String("hideall")) {
         languages.HideAllLanguages();
     } else if (verb == QLatin1String("restore")) {
-        languages.setInUse(slot, true);
-        languages.setFolderName(slot, text);
-        languages.dialog().chkLangSet[index]->setChecked(true);
-        languages.dialog().txtLanFolder[index]->setText(text);
+        languages.restoreSlot(slot, text);
     } else if (verb == QLatin1String("open")) {
         languages.mnuLangSet_Click();
     } else if (verb == QLatin1String("tick") || verb == QLatin1String("untick")) {

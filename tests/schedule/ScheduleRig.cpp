@@ -58,17 +58,13 @@ ScheduleRig::ScheduleRig(const QDateTime& start, qint64 clipMs, const Clock* rea
     controls.fraAlarmSet = new QGroupBox(QStringLiteral("24hors Style"), central);
     controls.fraAlarmSet->hide();
     controls.txtAlarmTime = new QLineEdit(QStringLiteral("8:00"), controls.fraAlarmSet);
-    controls.cmdAlrmOK = new QPushButton(QStringLiteral("O.K."), controls.fraAlarmSet);
     controls.lblAlarmTime = new QLabel(QStringLiteral("alarm"), central);
     controls.lblAlarmTime->hide();
-    controls.cmdAlarmTest = new QPushButton(QStringLiteral("AlarmTest"), central);
-    controls.cmdAlarmTest->hide();
 
     face = std::make_unique<ClockFace>(now, lblAMPM, lblTime, &window);
     announcer = std::make_unique<Announcer>(now, device, voice, cmdNowTime);
     scheduler = std::make_unique<Scheduler>(now, *announcer, *face, controls);
-    scheduler->intInterval = -1;
-    scheduler->intAlarmCount = 0;
+    scheduler->startUp();
 
     device.setOnPlay([this](const QString& path) {
         if (!path.endsWith(QLatin1String("h.wav")))
