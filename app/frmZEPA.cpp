@@ -245,14 +245,18 @@ void frmZEPA::createMenus()
 
 void frmZEPA::createTimers()
 {
-    Timer1 = makeTimer(this, "Timer1", 100);
+    Timer1 = makeTimer(this, "Timer1", 1000);
     Timer2 = makeTimer(this, "Timer2", 1000);
     tmrAlarmInt = makeTimer(this, "tmrAlarmInt", 1000);
 }
 
 void frmZEPA::connectHandlers()
 {
-    connect(Timer1, &QTimer::timeout, this, [this] { m_face->Timer1_Tick(); });
+    connect(Timer1, &QTimer::timeout, this, [this] {
+        // Re-aimed before the face is drawn, as the scheduler tick is.
+        m_face->startAtNextSecond(Timer1);
+        m_face->Timer1_Tick();
+    });
     connect(Timer2, &QTimer::timeout, this, [this] { m_scheduler->Timer2_Tick(); });
     connect(tmrAlarmInt, &QTimer::timeout, this, [this] { m_scheduler->tmrAlarmInt_Tick(); });
 
@@ -320,7 +324,8 @@ void frmZEPA::frmZEPA_Load()
 
     // Ticks that fell due during start-up (while the greeting waited) are
     // not handled before it has ended.
-    Timer1->start();
+    // The face shows the time at once, then refreshes on each second.
+    Timer1->start(0);
     Timer2->start();
 }
 

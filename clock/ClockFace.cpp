@@ -7,6 +7,7 @@
 
 #include <QLabel>
 #include <QLocale>
+#include <QTimer>
 #include <QWidget>
 
 ClockFace::ClockFace(const Clock& clock, QLabel* lblAMPM, QLabel* lblTime, QWidget* window)
@@ -44,4 +45,9 @@ void ClockFace::ShowDateCaption()
 {
     m_window->setWindowTitle(dateCaption(m_clock.now().date(), QLocale::system()));
     qCDebug(lcClock) << "date caption" << m_window->windowTitle();
+}
+
+void ClockFace::startAtNextSecond(QTimer* Timer1) const
+{
+    Timer1->start(1000 - m_clock.now().time().msec() + kRefreshAfterSecondMs);
 }

@@ -2,6 +2,7 @@
 
 class Clock;
 class QLabel;
+class QTimer;
 class QWidget;
 
 // The face of the main window: the AM/PM mark and the time, refreshed from
@@ -12,6 +13,13 @@ public:
 
     void Timer1_Tick();
     void ShowDateCaption();
+
+    // Starts the face timer to fall due this long after the next whole
+    // second of the clock: the face then changes within a few ms of the true
+    // second, once a second. The scheduler tick falls due at the same
+    // moment, so that one wake-up serves both.
+    static constexpr int kRefreshAfterSecondMs = 5;
+    void startAtNextSecond(QTimer* Timer1) const;
 
 private:
     const Clock& m_clock;

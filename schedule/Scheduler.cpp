@@ -103,6 +103,24 @@ void Scheduler::Timer2_Tick()
         qCDebug(lcSchedule) << "alarm rule: the alarm rings at" << m_controls.txtAlarmTime->text();
         cmdAlarmTest_Click();
     }
+    warmUpAhead();
+}
+
+// Only the preparation moves ahead: the rules above still read the time at
+// the tick and decide alone what is spoken.
+void Scheduler::warmUpAhead()
+{
+    const QDateTime now = m_clock.now();
+    const int second = now.time().second();
+    if (second < 60 - kWarmUpLeadSeconds)
+        return;
+    const QDateTime next = now.addSecs(60 - second).addMSecs(-now.time().msec());
+    if (next == m_warmedUpFor)
+        return;
+    if (IntervalRuleFires(next.time(), intInterval) || AlarmRuleFires(next.time(), m_controls.txtAlarmTime->text())) {
+        m_warmedUpFor = next;
+        m_announcer.warmUpFor(next);
+    }
 }
 
 void Scheduler::startTimer2AtNextSecond()

@@ -2,6 +2,7 @@
 
 #include "schedule/IntervalTable.h"
 
+#include <QDateTime>
 #include <QString>
 
 #include <array>
@@ -78,6 +79,9 @@ public:
     // next whole second of the clock, so an announced minute is spoken at
     // its start however late the previous tick was handled.
     static constexpr int kTickAfterSecondMs = 5;
+    // How many seconds before an announced minute the tick asks the media
+    // device to get that minute's clips ready.
+    static constexpr int kWarmUpLeadSeconds = 2;
 
     // A saved alarm time: it takes effect, in lblAlarmTime and txtAlarmTime.
     void restoreAlarmTime(const QTime& time);
@@ -89,6 +93,7 @@ public:
 
 private:
     void startTimer2AtNextSecond();
+    void warmUpAhead();
     void takeAlarmTimeFromBox();
     [[nodiscard]] bool alarmFrameOpen() const;
 
@@ -105,4 +110,6 @@ private:
     // Stop holds for the rest of the minute it was pressed in; the alarm
     // rule starts the alarm again only in another minute.
     std::optional<qint64> m_stoppedMinute;
+    // The minute last warmed up for, so that each is prepared once.
+    QDateTime m_warmedUpFor;
 };

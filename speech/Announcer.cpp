@@ -37,3 +37,13 @@ void Announcer::SpeakEnglishOrder()
 {
     speakEnglishOrder(*this, m_voice.voiceFolder(), [this](const QString& path) { PlayWav(m_device, path); });
 }
+
+void Announcer::warmUpFor(const QDateTime& at)
+{
+    SpokenTime ahead;
+    const QString folder = m_voice.voiceFolder();
+    captureTime(ahead, GetTimeText(at), folder);
+    QStringList paths;
+    speakInOrder(ahead, m_voice.readingOrder(), folder, [&paths](const QString& path) { paths << path; });
+    m_device.warmUp(paths);
+}

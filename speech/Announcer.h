@@ -5,6 +5,7 @@
 #include <atomic>
 
 class Clock;
+class QDateTime;
 class MediaDevice;
 class QPushButton;
 class VoiceSelection;
@@ -24,6 +25,10 @@ public:
     // True from the moment the Time button is hidden until it is shown
     // again; safe to read from any thread.
     [[nodiscard]] bool speaking() const { return m_speaking.load(); }
+
+    // Asks the device to get ready the clips that an announcement at `at`
+    // would play; the texts above keep their values.
+    void warmUpFor(const QDateTime& at);
 
 private:
     const Clock& m_clock;

@@ -1,6 +1,6 @@
 #pragma once
 
-class QString;
+#include <QStringList>
 
 // The media device through which every WAV file is played. PlayWav drives
 // it with exactly: set the file name, open, play, read the mode while it is
@@ -18,6 +18,10 @@ public:
     [[nodiscard]] virtual int mode() = 0;
     virtual void stop() = 0;
     virtual void close() = 0;
+
+    // A hint that the files will be played shortly: the device may get its
+    // output and the first part of each file ready. Nothing is heard.
+    virtual void warmUp(const QStringList& paths) { static_cast<void>(paths); }
 };
 
 // Plays one file to its end and returns; returns at once, silently, when the

@@ -1,202 +1,302 @@
 #include "speech/SdlMediaDevice.h"
 
+#include "core/ClipQueue.h"
 #include "speech/PathLookup.h"
+#include "speech/SdlOutput.h"
+#include "speech/SoundOutput.h"
+#include "speech/SpeechLog.h"
 #include "speech/WavDecoder.h"
 
-#include <QByteArray>
-#include <QCoreApplication>
+#include <QDateTime>
 #include <QFileInfo>
 #include <QString>
 
-#include <SDL.h>
-
-#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
-#include <cstring>
-#include <deque>
 #include <mutex>
-#include <optional>
+#include <thread>
 #include <vector>
+
+Q_LOGGING_CATEGORY(lcSpeech, "zepatone.speech", QtWarningMsg)
 
 namespace {
 
 using SteadyClock = std::chrono::steady_clock;
+using Ms = std::chrono::milliseconds;
 
 constexpr int kModeNotReady = 524;
 constexpr int kModeStopped = 525;
 
-// How long one reading of the mode may wait for the clip to play out. The
-// wait ends as soon as it has, or at the clip's deadline, so this bounds
-// only how often the caller's tight loop turns and how late a lost output
-// is noticed; each turn costs a thread wake-up.
-constexpr auto kModeWait = std::chrono::milliseconds(100);
 // The most a clip may outlast its own length before the mode stops reading
-// playing, whatever the output does.
+// playing, whatever the output did.
 constexpr auto kLongestOverrun = std::chrono::seconds(2);
+// What the ring holds ahead of the output.
+constexpr int kRingMs = 500;
 // The most the device waits, when it is destroyed, for what it has queued.
-constexpr auto kLongestDrain = std::chrono::milliseconds(250);
+constexpr auto kLongestDrain = Ms(250);
+// Samples decoded per step while a clip plays.
+constexpr std::size_t kStepSamples = 8192;
+
+double msSince(SteadyClock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(SteadyClock::now() - start).count();
+}
+
+// The state the device shares with its output thread. The thread holds it
+// too, so that a thread stuck in the sound library can be left behind.
+struct Shared {
+    enum class State { Closed, Opening, Open, Closing };
+
+    explicit Shared(std::unique_ptr<SoundOutput> out)
+        : output(std::move(out))
+    {
+    }
+
+    void run();
+
+    std::unique_ptr<SoundOutput> output;
+    ClipQueue queue;
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    State state = State::Closed;
+    OutputFormat format;
+    bool wantOpen = false;
+    bool givenUp = false; // an OPEN waited for this attempt in vain
+    bool lost = false;    // the open output stopped taking samples
+    bool quit = false;
+    bool finished = false;
+    bool warned = false;
+    SteadyClock::time_point lostAt{};
+};
+
+void Shared::run()
+{
+    // The sound library's first start in a process can take most of a
+    // second (loading, connecting); taken here, it costs no clip.
+    output->prime();
+    std::unique_lock lock(mutex);
+    while (!quit) {
+        if (state == State::Closed && wantOpen) {
+            state = State::Opening;
+            lock.unlock();
+            const OutputFormat wanted{SdlMediaDevice::kPreferredRate, SdlMediaDevice::kOutputChannels,
+                                      static_cast<std::size_t>(SdlMediaDevice::kPreferredRate * SdlMediaDevice::kPeriodMs / 1000)};
+            OutputFormat obtained;
+            QString error;
+            const auto started = SteadyClock::now();
+            const bool opened = output->open(wanted, queue, [this, &obtained](const OutputFormat& got) {
+                obtained = got;
+                const auto channels = static_cast<std::size_t>(got.channels);
+                queue.setFormat(got.channels, got.periodFrames * channels,
+                                static_cast<std::size_t>(got.rate) * kRingMs / 1000 * channels);
+            }, error);
+            lock.lock();
+            wantOpen = false;
+            givenUp = false;
+            if (opened) {
+                state = State::Open;
+                format = obtained;
+                queue.keepAwake(SteadyClock::now());
+                warned = false;
+                qCDebug(lcSpeech, "output open: %d Hz, %d channels, %zu frames a period, in %.1f ms", obtained.rate,
+                        obtained.channels, obtained.periodFrames, msSince(started));
+            } else {
+                state = State::Closed;
+                if (!warned)
+                    qCWarning(lcSpeech).noquote() << "No sound output could be opened; the clock is silent until one can:"
+                                                  << error;
+                warned = true;
+            }
+            changed.notify_all();
+            continue;
+        }
+        if (state == State::Open && (lost || queue.mayRest(SteadyClock::now(), Ms(SdlMediaDevice::kRestMs)))) {
+            state = State::Closing;
+            const bool wasLost = lost;
+            lock.unlock();
+            output->close();
+            lock.lock();
+            state = State::Closed;
+            lost = false;
+            givenUp = false;
+            qCDebug(lcSpeech, wasLost ? "output lost and closed" : "output closed to rest");
+            changed.notify_all();
+            continue;
+        }
+        if (state == State::Open)
+            changed.wait_until(lock, queue.restDue(Ms(SdlMediaDevice::kRestMs)));
+        else
+            changed.wait(lock);
+    }
+    if (state == State::Open) {
+        state = State::Closing;
+        lock.unlock();
+        // Lets the end of the last clip be heard.
+        const auto until = SteadyClock::now() + kLongestDrain;
+        while (!queue.drained() && SteadyClock::now() < until)
+            std::this_thread::sleep_for(Ms(SdlMediaDevice::kPeriodMs / 2));
+        std::this_thread::sleep_for(Ms(2 * SdlMediaDevice::kPeriodMs));
+        output->close();
+        lock.lock();
+        state = State::Closed;
+    }
+    finished = true;
+    changed.notify_all();
+}
+
+// Devices whose output thread was stuck in the sound library when they were
+// destroyed. Kept reachable and never freed: the thread may still use them
+// until the process ends.
+std::vector<std::shared_ptr<Shared>>* abandoned = nullptr;
+
+struct Prepared {
+    QString path;
+    qint64 size = 0;
+    QDateTime modified;
+    int rate = 0;
+    int channels = 0;
+    SteadyClock::time_point at;
+    std::unique_ptr<WavStream> stream;
+};
 
 } // namespace
 
 struct SdlMediaDevice::Impl {
-    struct Clip {
-        std::uint64_t id;
-        std::vector<std::int16_t> samples;
-        std::size_t next = 0; // first sample not yet handed to the output
-    };
+    explicit Impl(std::unique_ptr<SoundOutput> output)
+        : shared(std::make_shared<Shared>(std::move(output)))
+    {
+        thread = std::thread([state = shared] { state->run(); });
+    }
 
     ~Impl()
     {
-        drainOutput();
-        stopOutput();
-    }
-
-    // Hands the queued clips to the sound system, one after another without
-    // a pause, and silence once the queue is empty. Runs on the sound
-    // system's thread.
-    static void SDLCALL fill(void* user, Uint8* stream, int length)
-    {
-        auto& self = *static_cast<Impl*>(user);
-        std::size_t wanted = static_cast<std::size_t>(std::max(length, 0)) / sizeof(std::int16_t);
-        Uint8* out = stream;
-        bool playedOut = false;
-        {
-            const std::lock_guard lock(self.mutex);
-            while (wanted > 0 && !self.queue.empty()) {
-                Clip& clip = self.queue.front();
-                const std::size_t n = std::min(wanted, clip.samples.size() - clip.next);
-                std::memcpy(out, clip.samples.data() + clip.next, n * sizeof(std::int16_t));
-                out += n * sizeof(std::int16_t);
-                wanted -= n;
-                clip.next += n;
-                if (clip.next == clip.samples.size())
-                    self.queue.pop_front();
-            }
-            playedOut = self.waiting && self.playedOutLocked();
-        }
-        std::memset(out, 0, wanted * sizeof(std::int16_t));
-        if (playedOut)
-            self.progressed.notify_all();
-    }
-
-    // The output stream, opened on first need and kept; one that the system
-    // has since lost is opened afresh.
-    bool outputReady()
-    {
-        if (output != 0) {
-            if (SDL_GetAudioDeviceStatus(output) == SDL_AUDIO_PLAYING)
-                return true;
-            stopOutput();
-        }
-
-        // The window system handles the signals, not the sound library.
-        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-        const QByteArray appName = QCoreApplication::applicationName().toUtf8();
-        if (!appName.isEmpty())
-            SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, appName.constData());
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-            stopOutput();
-            return false;
-        }
-        audioStarted = true;
-        SDL_EventState(SDL_AUDIODEVICEADDED, SDL_IGNORE);
-        SDL_EventState(SDL_AUDIODEVICEREMOVED, SDL_IGNORE);
-
-        SDL_AudioSpec wanted{};
-        wanted.freq = kPreferredRate;
-        wanted.format = AUDIO_S16SYS;
-        wanted.channels = kOutputChannels;
-        wanted.samples = static_cast<Uint16>(kPreferredRate * kPeriodMs / 1000);
-        wanted.callback = &Impl::fill;
-        wanted.userdata = this;
-        SDL_AudioSpec obtained{};
-        output = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
-        if (output == 0) {
-            stopOutput();
-            return false;
-        }
-        rate = obtained.freq;
-        channels = obtained.channels;
-        periodSamples = static_cast<std::size_t>(obtained.samples) * static_cast<std::size_t>(obtained.channels);
-        SDL_PauseAudioDevice(output, 0);
-        return true;
-    }
-
-    // Lets the end of the last clip be heard before the output closes.
-    void drainOutput()
-    {
-        if (output == 0 || SDL_GetAudioDeviceStatus(output) != SDL_AUDIO_PLAYING)
-            return;
-        std::unique_lock lock(mutex);
-        if (queue.empty())
-            return;
-        waiting = true;
-        progressed.wait_for(lock, kLongestDrain, [this] { return queue.empty(); });
-        waiting = false;
+        std::unique_lock lock(shared->mutex);
+        shared->quit = true;
+        shared->changed.notify_all();
+        const bool done = shared->changed.wait_for(lock, Ms(kLongestCloseMs), [this] { return shared->finished; });
         lock.unlock();
-        // What the last call handed over is still in the system's buffer.
-        SDL_Delay(static_cast<Uint32>(2 * kPeriodMs));
+        if (done) {
+            thread.join();
+            return;
+        }
+        qCDebug(lcSpeech, "the sound library does not let go of the output; left behind");
+        thread.detach();
+        if (!abandoned)
+            abandoned = new std::vector<std::shared_ptr<Shared>>;
+        abandoned->push_back(shared);
     }
 
-    void stopOutput()
+    // The output, open and taking samples, or nothing: waits for it at most
+    // kOpenWaitMs, and not at all for an attempt that an earlier OPEN
+    // already waited for in vain.
+    bool outputReady(OutputFormat& format)
     {
-        if (output != 0) {
-            SDL_CloseAudioDevice(output); // joins the sound thread
-            output = 0;
+        std::unique_lock lock(shared->mutex);
+        const auto now = SteadyClock::now();
+        if (shared->state == Shared::State::Open && !shared->lost) {
+            shared->queue.keepAwake(now);
+            format = shared->format;
+            return true;
         }
-        {
-            const std::lock_guard lock(mutex);
-            queue.clear();
+        if (now < shared->lostAt + Ms(kQuietAfterLossMs))
+            return false;
+        if (!shared->wantOpen && shared->state != Shared::State::Opening) {
+            shared->wantOpen = true;
+            shared->givenUp = false;
+            shared->changed.notify_all();
         }
-        if (audioStarted) {
-            SDL_QuitSubSystem(SDL_INIT_AUDIO);
-            audioStarted = false;
+        if (shared->givenUp)
+            return false;
+        const bool ready = shared->changed.wait_until(lock, now + Ms(kOpenWaitMs), [this] {
+            return (shared->state == Shared::State::Open && !shared->lost)
+                || (shared->state == Shared::State::Closed && !shared->wantOpen);
+        });
+        if (ready && shared->state == Shared::State::Open) {
+            shared->queue.keepAwake(SteadyClock::now());
+            format = shared->format;
+            return true;
         }
-        if (SDL_WasInit(0) == 0)
-            SDL_Quit();
+        if (!ready) {
+            shared->givenUp = true;
+            qCDebug(lcSpeech, "output not ready after %d ms", kOpenWaitMs);
+        }
+        return false;
     }
 
-    // Samples of the clip that the output has not been handed yet.
-    [[nodiscard]] std::size_t unhandedLocked(std::uint64_t id) const
+    void markLost()
     {
-        for (const Clip& clip : queue)
-            if (clip.id == id)
-                return clip.samples.size() - clip.next;
-        return 0;
+        const std::lock_guard lock(shared->mutex);
+        shared->lost = true;
+        shared->lostAt = SteadyClock::now();
+        shared->changed.notify_all();
     }
 
-    // The clip counts as played once no more of it waits than the output
-    // takes at one call, so that the next clip can be queued right behind
-    // it before the output would run dry.
-    [[nodiscard]] bool playedOutLocked() const { return unhandedLocked(openedId) <= periodSamples; }
+    void wakeOutputThread()
+    {
+        const std::lock_guard lock(shared->mutex);
+        shared->changed.notify_all();
+    }
+
+    std::unique_ptr<WavStream> takePrepared(const QString& path, const OutputFormat& format)
+    {
+        const QFileInfo info(path);
+        std::unique_ptr<WavStream> stream;
+        for (auto it = prepared.begin(); it != prepared.end(); ++it)
+            if (it->path == path && it->rate == format.rate && it->channels == format.channels && it->size == info.size()
+                && it->modified == info.lastModified()) {
+                stream = std::move(it->stream);
+                prepared.erase(it);
+                break;
+            }
+        // Unused preparations do not hold their files for long.
+        const auto stale = SteadyClock::now() - Ms(kWarmUpHoldMs);
+        std::erase_if(prepared, [stale](const Prepared& p) { return p.at < stale; });
+        return stream;
+    }
+
+    // Writes what the ring has room for; ends the clip when the file has.
+    void topUp()
+    {
+        while (opened && !streamEnded) {
+            const std::size_t room = shared->queue.room();
+            if (room < kStepSamples / 4)
+                return;
+            const std::size_t n = opened->read(scratch.data(), std::min(room, scratch.size()));
+            if (n == 0) {
+                streamEnded = true;
+                shared->queue.endClip();
+                return;
+            }
+            static_cast<void>(shared->queue.write(scratch.data(), n));
+        }
+    }
+
+    std::shared_ptr<Shared> shared;
+    std::thread thread;
 
     QString fileName;
-
-    bool audioStarted = false;
-    SDL_AudioDeviceID output = 0;
-    int rate = 0;
-    int channels = 0;
-    std::size_t periodSamples = 0;
-
-    // Shared with the sound system's thread.
-    std::mutex mutex;
-    std::condition_variable progressed;
-    std::deque<Clip> queue;
-    bool waiting = false; // for the clip to play out, or the queue to empty
-
-    std::uint64_t openedId = 0; // the open file's clip; 0 when closed
-
-    std::optional<DecodedWav> opened;
-    std::uint64_t lastId = 0;
+    QString openedPath;
+    std::unique_ptr<WavStream> opened;
+    std::vector<Prepared> prepared;
+    std::vector<std::int16_t> scratch = std::vector<std::int16_t>(kStepSamples);
     bool queued = false;
+    bool streamEnded = false;
     bool playing = false;
+    bool firstReading = false;
+    SteadyClock::time_point openedAt;
+    SteadyClock::time_point playedAt;
     SteadyClock::time_point deadline;
 };
 
 SdlMediaDevice::SdlMediaDevice()
-    : m_impl(std::make_unique<Impl>())
+    : SdlMediaDevice(std::make_unique<SdlOutput>())
+{
+}
+
+SdlMediaDevice::SdlMediaDevice(std::unique_ptr<SoundOutput> output)
+    : m_impl(std::make_unique<Impl>(std::move(output)))
 {
 }
 
@@ -211,15 +311,28 @@ void SdlMediaDevice::open()
 {
     close();
     Impl& d = *m_impl;
+    d.openedAt = SteadyClock::now();
     const QString path = resolvePathIgnoringCase(d.fileName);
-    if (!QFileInfo(path).isFile() || !d.outputReady())
+    if (!QFileInfo(path).isFile()) {
+        qCDebug(lcSpeech).noquote() << "refused" << path << "- no such file";
         return;
-    std::optional<DecodedWav> wav = decodeWav(path, d.rate, d.channels);
-    if (!wav)
+    }
+    OutputFormat format;
+    if (!d.outputReady(format)) {
+        qCDebug(lcSpeech).noquote() << "silent" << path << "- no sound output";
         return;
-    d.opened = std::move(wav);
-    const std::lock_guard lock(d.mutex);
-    d.openedId = ++d.lastId;
+    }
+    std::unique_ptr<WavStream> stream = d.takePrepared(path, format);
+    if (!stream) {
+        QString reason;
+        stream = WavStream::open(path, format.rate, format.channels, &reason);
+        if (!stream) {
+            qCDebug(lcSpeech).noquote() << "refused" << path << "-" << reason;
+            return;
+        }
+    }
+    d.opened = std::move(stream);
+    d.openedPath = path;
 }
 
 void SdlMediaDevice::play()
@@ -227,15 +340,15 @@ void SdlMediaDevice::play()
     Impl& d = *m_impl;
     if (!d.opened || d.queued)
         return;
-    const std::chrono::duration<double> length(static_cast<double>(d.opened->frames()) / d.opened->rate);
-    {
-        const std::lock_guard lock(d.mutex);
-        d.queue.push_back(Impl::Clip{d.openedId, std::move(d.opened->samples)});
-    }
-    d.opened->samples = {};
+    d.shared->queue.beginClip();
     d.queued = true;
+    d.streamEnded = false;
+    d.topUp();
     d.playing = true;
-    d.deadline = SteadyClock::now() + std::chrono::duration_cast<SteadyClock::duration>(length) + kLongestOverrun;
+    d.firstReading = true;
+    d.playedAt = SteadyClock::now();
+    const std::chrono::duration<double> length(d.opened->seconds());
+    d.deadline = d.playedAt + std::chrono::duration_cast<SteadyClock::duration>(length) + kLongestOverrun;
 }
 
 int SdlMediaDevice::mode()
@@ -246,29 +359,41 @@ int SdlMediaDevice::mode()
     if (!d.playing)
         return kModeStopped;
 
-    const bool outputRunning = SDL_GetAudioDeviceStatus(d.output) == SDL_AUDIO_PLAYING;
-    std::unique_lock lock(d.mutex);
-    if (outputRunning) {
-        d.waiting = true;
-        d.progressed.wait_until(lock, std::min(SteadyClock::now() + kModeWait, d.deadline),
-                                [&d] { return d.playedOutLocked(); });
-        d.waiting = false;
+    d.topUp();
+    // The first reading answers at once: the clip has only just started.
+    if (d.firstReading) {
+        d.firstReading = false;
+        return kModePlaying;
     }
-    if (!outputRunning || d.playedOutLocked() || SteadyClock::now() >= d.deadline)
-        d.playing = false;
-    return d.playing ? kModePlaying : kModeStopped;
+    switch (d.shared->queue.wait(d.deadline, !d.streamEnded)) {
+    case ClipQueue::Progress::NeedsData:
+        d.topUp();
+        return kModePlaying;
+    case ClipQueue::Progress::PlayedOut:
+        qCDebug(lcSpeech, "played %s: opened in %.1f ms, played out %.1f ms after PLAY", qUtf8Printable(d.openedPath),
+                std::chrono::duration<double, std::milli>(d.playedAt - d.openedAt).count(), msSince(d.playedAt));
+        break;
+    case ClipQueue::Progress::Stalled:
+        qCDebug(lcSpeech, "the output took nothing for %lld ms; %s ends, the output is taken as lost",
+                static_cast<long long>(ClipQueue::kStallLimit.count()), qUtf8Printable(d.openedPath));
+        d.markLost();
+        break;
+    case ClipQueue::Progress::Deadline:
+        qCDebug(lcSpeech, "%s outlasted its length by %lld s; stopped", qUtf8Printable(d.openedPath),
+                static_cast<long long>(kLongestOverrun.count()));
+        break;
+    }
+    d.playing = false;
+    return kModeStopped;
 }
 
 void SdlMediaDevice::stop()
 {
     Impl& d = *m_impl;
     if (d.queued) {
-        // What is left of a played-out clip is let play out; a clip stopped
-        // early is taken off the output.
-        const std::lock_guard lock(d.mutex);
-        const auto clip = std::find_if(d.queue.begin(), d.queue.end(), [&d](const Impl::Clip& c) { return c.id == d.openedId; });
-        if (clip != d.queue.end() && clip->samples.size() - clip->next > d.periodSamples)
-            d.queue.erase(clip);
+        d.shared->queue.stopClip();
+        d.queued = false;
+        d.wakeOutputThread();
     }
     d.playing = false;
 }
@@ -276,9 +401,41 @@ void SdlMediaDevice::stop()
 void SdlMediaDevice::close()
 {
     stop();
+    m_impl->opened.reset();
+}
+
+void SdlMediaDevice::warmUp(const QStringList& paths)
+{
     Impl& d = *m_impl;
-    d.opened.reset();
-    d.queued = false;
-    const std::lock_guard lock(d.mutex);
-    d.openedId = 0;
+    OutputFormat format{kPreferredRate, kOutputChannels, 0};
+    {
+        const std::lock_guard lock(d.shared->mutex);
+        const auto now = SteadyClock::now();
+        d.shared->queue.keepAwake(now + Ms(kWarmUpHoldMs - kRestMs));
+        if (d.shared->state == Shared::State::Open)
+            format = d.shared->format;
+        else if (!d.shared->wantOpen && now >= d.shared->lostAt + Ms(kQuietAfterLossMs)) {
+            d.shared->wantOpen = true;
+            d.shared->givenUp = false;
+        }
+        d.shared->changed.notify_all();
+    }
+    d.prepared.clear();
+    for (const QString& asked : paths) {
+        const QString path = resolvePathIgnoringCase(asked);
+        const QFileInfo info(path);
+        if (!info.isFile())
+            continue;
+        std::unique_ptr<WavStream> stream = WavStream::open(path, format.rate, format.channels);
+        if (stream)
+            d.prepared.push_back({path, info.size(), info.lastModified(), format.rate, format.channels, SteadyClock::now(),
+                                  std::move(stream)});
+    }
+    qCDebug(lcSpeech, "warmed up: %zu of %lld clips ready", d.prepared.size(), static_cast<long long>(paths.size()));
+}
+
+bool SdlMediaDevice::outputOpen() const
+{
+    const std::lock_guard lock(m_impl->shared->mutex);
+    return m_impl->shared->state == Shared::State::Open;
 }

@@ -4,11 +4,16 @@
 
 #include <memory>
 
-// The real device: the whole file is decoded at open and the file closed at
-// once, converted to the output rate and queued on one output stream that is
-// opened on first use and kept open, so that the clips of one announcement
-// follow each other without a gap. When no output can be opened, every file
-// is passed over in silence and the next open tries again.
+class SoundOutput;
+
+// The real device. OPEN decodes the first part of the file and PLAY queues
+// it; the rest is decoded while the mode is read, as the output takes it.
+// The output stream is opened on a thread of the device's own when a clip
+// is to play, shared by the clips that follow each other, and closed a
+// short rest after the last one, so that nothing runs while the clock is
+// silent. An output that is not ready in time, or that stops taking
+// samples, makes its clips silent and is tried again later; neither ever
+// holds the caller for long.
 class SdlMediaDevice final : public MediaDevice {
 public:
     // The stream asked of the sound system: 16-bit signed samples in the
@@ -19,7 +24,22 @@ public:
     static constexpr int kOutputChannels = 2;
     static constexpr int kPeriodMs = 10;
 
+    // How long OPEN waits for the output to be ready.
+    static constexpr int kOpenWaitMs = 200;
+    // How long the output stays open after the last clip has stopped.
+    static constexpr int kRestMs = 1500;
+    // How long a warm-up keeps the output open when no clip follows.
+    static constexpr int kWarmUpHoldMs = 4000;
+    // After an output was found lost, OPEN gives up at once for this long:
+    // the rest of that announcement is silent.
+    static constexpr int kQuietAfterLossMs = 1000;
+    // The most the device waits for its output to close when destroyed.
+    static constexpr int kLongestCloseMs = 1000;
+
+    // Plays through SDL.
     SdlMediaDevice();
+    // Plays through another output (tests).
+    explicit SdlMediaDevice(std::unique_ptr<SoundOutput> output);
     ~SdlMediaDevice() override;
 
     SdlMediaDevice(const SdlMediaDevice&) = delete;
@@ -31,6 +51,10 @@ public:
     [[nodiscard]] int mode() override;
     void stop() override;
     void close() override;
+    void warmUp(const QStringList& paths) override;
+
+    // Whether the output stream is open now (tests, benchmarks).
+    [[nodiscard]] bool outputOpen() const;
 
 private:
     struct Impl;

@@ -14,68 +14,15 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <memory>
 
 namespace {
 
-// Samples read from the file per step, and frames the resampler gives per
-// call; the buffers stay small whatever the channel count and rate.
-constexpr sf_count_t kReadSamples = 1 << 15;
+// Frames read from the file per step, and frames the resampler gives per
+// call; the buffers stay small whatever the clip's length.
+constexpr sf_count_t kStepFrames = 1024;
 constexpr long kResampledFrames = 8192;
 
-struct MemoryFile {
-    const char* data;
-    sf_count_t size;
-    sf_count_t position = 0;
-};
-
-sf_count_t memoryLength(void* user)
-{
-    return static_cast<MemoryFile*>(user)->size;
-}
-
-sf_count_t memorySeek(sf_count_t offset, int whence, void* user)
-{
-    auto& file = *static_cast<MemoryFile*>(user);
-    sf_count_t base = 0;
-    switch (whence) {
-    case SEEK_SET:
-        break;
-    case SEEK_CUR:
-        base = file.position;
-        break;
-    case SEEK_END:
-        base = file.size;
-        break;
-    default:
-        return -1;
-    }
-    // Past the end is allowed, as on disk: reads there find nothing.
-    if (offset < -base || (offset > 0 && offset > std::numeric_limits<sf_count_t>::max() - base))
-        return -1;
-    file.position = base + offset;
-    return file.position;
-}
-
-sf_count_t memoryRead(void* destination, sf_count_t count, void* user)
-{
-    auto& file = *static_cast<MemoryFile*>(user);
-    const sf_count_t n = std::clamp<sf_count_t>(file.size - file.position, 0, std::max<sf_count_t>(count, 0));
-    if (n > 0)
-        std::memcpy(destination, file.data + file.position, static_cast<std::size_t>(n));
-    file.position += n;
-    return n;
-}
-
-sf_count_t memoryWrite(const void*, sf_count_t, void*)
-{
-    return 0;
-}
-
-sf_count_t memoryTell(void* user)
-{
-    return static_cast<MemoryFile*>(user)->position;
-}
+constexpr quint32 kPlaceholderSizes[] = {0u, 0xffffffffu};
 
 quint32 littleEndian32(const char* p)
 {
@@ -83,24 +30,126 @@ quint32 littleEndian32(const char* p)
     return quint32(u[0]) | quint32(u[1]) << 8 | quint32(u[2]) << 16 | quint32(u[3]) << 24;
 }
 
-// A RIFF WAVE file whose data chunk lies wholly inside the file. The decoder
-// would quietly shorten a chunk that claims more; such a file was cut off or
-// lies, and is not played.
-bool isWholeRiffWave(QByteArrayView bytes)
+void putLittleEndian32(char* p, quint32 value)
 {
-    if (bytes.size() < 12 || std::memcmp(bytes.data(), "RIFF", 4) != 0 || std::memcmp(bytes.data() + 8, "WAVE", 4) != 0)
-        return false;
-    const qint64 size = bytes.size();
-    qint64 position = 12;
-    while (position + 8 <= size) {
-        const char* header = bytes.data() + position;
-        const qint64 chunkSize = littleEndian32(header + 4);
-        const qint64 body = position + 8;
-        if (std::memcmp(header, "data", 4) == 0)
-            return chunkSize > 0 && chunkSize <= size - body;
-        position = body + chunkSize + (chunkSize & 1);
+    for (int i = 0; i < 4; ++i)
+        p[i] = static_cast<char>((value >> (8 * i)) & 0xffu);
+}
+
+bool isPlaceholder(quint32 size)
+{
+    return std::find(std::begin(kPlaceholderSizes), std::end(kPlaceholderSizes), size) != std::end(kPlaceholderSizes);
+}
+
+// The bytes of a file or of memory as the decoder reads them: the header up
+// to the data chunk's body, with the RIFF and data sizes made true when the
+// file gives a placeholder or more than it holds, and the rest as it lies.
+class ByteSource {
+public:
+    virtual ~ByteSource() = default;
+    [[nodiscard]] virtual qint64 size() const = 0;
+    // Reads at an offset from the true bytes; fewer at the end.
+    virtual qint64 readAt(qint64 offset, char* out, qint64 count) = 0;
+};
+
+class MemorySource final : public ByteSource {
+public:
+    explicit MemorySource(QByteArrayView bytes)
+        : m_bytes(bytes)
+    {
     }
-    return false;
+    [[nodiscard]] qint64 size() const override { return m_bytes.size(); }
+    qint64 readAt(qint64 offset, char* out, qint64 count) override
+    {
+        const qint64 n = std::clamp<qint64>(m_bytes.size() - offset, 0, std::max<qint64>(count, 0));
+        if (n > 0)
+            std::memcpy(out, m_bytes.data() + offset, static_cast<std::size_t>(n));
+        return n;
+    }
+
+private:
+    QByteArrayView m_bytes;
+};
+
+class FileSource final : public ByteSource {
+public:
+    explicit FileSource(const QString& path)
+        : m_file(path)
+    {
+    }
+    bool open()
+    {
+        if (!m_file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+            return false;
+        m_size = m_file.size();
+        return true;
+    }
+    [[nodiscard]] qint64 size() const override { return m_size; }
+    qint64 readAt(qint64 offset, char* out, qint64 count) override
+    {
+        if (offset >= m_size || count <= 0 || !m_file.seek(offset))
+            return 0;
+        return std::max<qint64>(m_file.read(out, count), 0);
+    }
+
+private:
+    QFile m_file;
+    qint64 m_size = 0;
+};
+
+// Where the data chunk's body lies, and the header bytes before it with
+// truthful sizes. Nothing when the bytes are no RIFF WAVE file with a data
+// chunk.
+struct RiffLayout {
+    QByteArray header;
+    qint64 dataEnd = 0;
+};
+
+constexpr qint64 kMaxHeaderBytes = 1 << 20;
+
+std::optional<RiffLayout> readLayout(ByteSource& source, QString& reason)
+{
+    const qint64 size = source.size();
+    QByteArray header(12, Qt::Uninitialized);
+    if (size < 12 || source.readAt(0, header.data(), 12) != 12 || std::memcmp(header.data(), "RIFF", 4) != 0
+        || std::memcmp(header.data() + 8, "WAVE", 4) != 0) {
+        reason = QStringLiteral("not a RIFF WAVE file");
+        return std::nullopt;
+    }
+    qint64 position = 12;
+    while (position + 8 <= size && position <= kMaxHeaderBytes) {
+        char chunk[8];
+        if (source.readAt(position, chunk, 8) != 8)
+            break;
+        const quint32 chunkSize = littleEndian32(chunk + 4);
+        const qint64 body = position + 8;
+        if (std::memcmp(chunk, "data", 4) == 0) {
+            RiffLayout layout;
+            layout.header.resize(body);
+            if (source.readAt(0, layout.header.data(), body) != body)
+                break;
+            const qint64 held = size - body;
+            const bool runsToEnd = isPlaceholder(chunkSize) || qint64(chunkSize) > held;
+            const qint64 dataSize = runsToEnd ? held : qint64(chunkSize);
+            if (dataSize <= 0) {
+                reason = QStringLiteral("no sound data");
+                return std::nullopt;
+            }
+            if (runsToEnd) {
+                putLittleEndian32(layout.header.data() + position + 4, static_cast<quint32>(dataSize));
+                const quint32 riffSize = littleEndian32(layout.header.data() + 4);
+                if (isPlaceholder(riffSize) || qint64(riffSize) > size - 8)
+                    putLittleEndian32(layout.header.data() + 4, static_cast<quint32>(size - 8));
+            }
+            layout.dataEnd = body + dataSize;
+            return layout;
+        }
+        if (isPlaceholder(chunkSize) && chunkSize != 0)
+            break; // a chunk before the data that claims the rest of the file
+        position = body + qint64(chunkSize) + (chunkSize & 1);
+    }
+    reason = QStringLiteral("no data chunk");
+    return std::nullopt;
 }
 
 struct SndfileCloser {
@@ -118,8 +167,7 @@ float sanitised(float value)
 
 std::int16_t toInt16(float value)
 {
-    const float clamped = std::isfinite(value) ? std::clamp(value, -1.0f, 1.0f) : 0.0f;
-    return static_cast<std::int16_t>(std::lrint(clamped * 32767.0f));
+    return static_cast<std::int16_t>(std::lrint(sanitised(value) * 32767.0f));
 }
 
 // Takes the file's frames down to the channels that are resampled: the
@@ -145,149 +193,296 @@ void mixDown(const float* in, sf_count_t frames, int inChannels, int workChannel
     }
 }
 
-class Output {
-public:
-    Output(DecodedWav& wav, int workChannels)
-        : m_wav(wav)
-        , m_workChannels(workChannels)
-    {
-    }
+} // namespace
 
-    void append(const float* frames, long count)
+struct WavStream::Impl {
+    std::unique_ptr<ByteSource> source;
+    QByteArray header;
+    qint64 length = 0;   // of the bytes the decoder sees
+    qint64 position = 0; // the decoder's reading position in them
+
+    SF_INFO info{};
+    std::unique_ptr<SNDFILE, SndfileCloser> file;
+    std::unique_ptr<SRC_STATE, ResamplerDeleter> resampler;
+    int outputRate = 0;
+    int outputChannels = 0;
+    int workChannels = 1;
+    double ratio = 1.0;
+
+    std::vector<float> raw;
+    std::vector<float> work;
+    std::size_t workUsed = 0; // frames of work already given to the resampler
+    std::vector<float> resampled;
+    std::vector<std::int16_t> pending;
+    std::size_t pendingUsed = 0;
+    bool inputEnded = false;
+    bool ended = false;
+
+    static sf_count_t vioLength(void* user) { return static_cast<Impl*>(user)->length; }
+    static sf_count_t vioSeek(sf_count_t offset, int whence, void* user)
     {
-        for (long f = 0; f < count; ++f) {
-            const float* frame = frames + f * m_workChannels;
-            for (int c = 0; c < m_wav.channels; ++c)
-                m_wav.samples.push_back(toInt16(frame[m_workChannels == 1 ? 0 : c]));
+        auto& self = *static_cast<Impl*>(user);
+        sf_count_t base = 0;
+        if (whence == SEEK_CUR)
+            base = self.position;
+        else if (whence == SEEK_END)
+            base = self.length;
+        else if (whence != SEEK_SET)
+            return -1;
+        // Past the end is allowed, as on disk: reads there find nothing.
+        if (offset < -base || (offset > 0 && offset > std::numeric_limits<sf_count_t>::max() - base))
+            return -1;
+        self.position = base + offset;
+        return self.position;
+    }
+    static sf_count_t vioRead(void* destination, sf_count_t count, void* user)
+    {
+        auto& self = *static_cast<Impl*>(user);
+        auto* out = static_cast<char*>(destination);
+        sf_count_t done = 0;
+        count = std::clamp<sf_count_t>(self.length - self.position, 0, std::max<sf_count_t>(count, 0));
+        if (self.position < self.header.size() && count > 0) {
+            const sf_count_t n = std::min<sf_count_t>(count, self.header.size() - self.position);
+            std::memcpy(out, self.header.constData() + self.position, static_cast<std::size_t>(n));
+            done = n;
         }
+        if (done < count)
+            done += self.source->readAt(self.position + done, out + done, count - done);
+        self.position += done;
+        return done;
     }
+    static sf_count_t vioWrite(const void*, sf_count_t, void*) { return 0; }
+    static sf_count_t vioTell(void* user) { return static_cast<Impl*>(user)->position; }
 
-private:
-    DecodedWav& m_wav;
-    int m_workChannels;
+    bool start(QString& reason);
+    void appendFrames(const float* frames, long count);
+    bool decodeStep();
 };
 
-// keepRate: leave the file's own rate, for a check that only asks whether a
-// file decodes.
-std::optional<DecodedWav> decode(QByteArrayView bytes, int outputRate, int outputChannels, bool keepRate)
+bool WavStream::Impl::start(QString& reason)
 {
-    if (outputChannels < 1 || outputChannels > 2)
-        return std::nullopt;
-    if (!keepRate && (outputRate < kWavMinRate || outputRate > kWavMaxRate))
-        return std::nullopt;
-    if (bytes.size() > kWavMaxFileBytes || !isWholeRiffWave(bytes))
-        return std::nullopt;
+    if (outputChannels < 1 || outputChannels > 2 || (outputRate != 0 && (outputRate < kWavMinRate || outputRate > kWavMaxRate))) {
+        reason = QStringLiteral("no such output");
+        return false;
+    }
+    if (source->size() > kWavMaxFileBytes) {
+        reason = QStringLiteral("larger than %1 bytes").arg(kWavMaxFileBytes);
+        return false;
+    }
+    std::optional<RiffLayout> layout = readLayout(*source, reason);
+    if (!layout)
+        return false;
+    header = std::move(layout->header);
+    length = source->size();
 
-    MemoryFile memory{bytes.data(), bytes.size()};
-    SF_VIRTUAL_IO io{memoryLength, memorySeek, memoryRead, memoryWrite, memoryTell};
-    SF_INFO info{};
-    const std::unique_ptr<SNDFILE, SndfileCloser> file(sf_open_virtual(&io, SFM_READ, &info, &memory));
-    if (!file)
-        return std::nullopt;
-
+    SF_VIRTUAL_IO io{vioLength, vioSeek, vioRead, vioWrite, vioTell};
+    file.reset(sf_open_virtual(&io, SFM_READ, &info, this));
+    if (!file) {
+        reason = QString::fromUtf8(sf_strerror(nullptr));
+        return false;
+    }
     const int type = info.format & SF_FORMAT_TYPEMASK;
-    if (type != SF_FORMAT_WAV && type != SF_FORMAT_WAVEX)
-        return std::nullopt;
-    if (info.channels < 1 || info.samplerate < kWavMinRate || info.samplerate > kWavMaxRate || info.frames <= 0
-        || info.frames > sf_count_t(kWavMaxSeconds) * info.samplerate)
-        return std::nullopt;
-
-    if (keepRate)
+    if (type != SF_FORMAT_WAV && type != SF_FORMAT_WAVEX) {
+        reason = QStringLiteral("not a WAV");
+        return false;
+    }
+    if (info.channels < 1 || info.samplerate < kWavMinRate || info.samplerate > kWavMaxRate) {
+        reason = QStringLiteral("%1 channels at %2 Hz").arg(info.channels).arg(info.samplerate);
+        return false;
+    }
+    if (info.frames <= 0 || info.frames > sf_count_t(kWavMaxSeconds) * info.samplerate) {
+        reason = QStringLiteral("%1 frames").arg(info.frames);
+        return false;
+    }
+    if (outputRate == 0)
         outputRate = info.samplerate;
-    const int workChannels = (outputChannels == 2 && info.channels >= 2) ? 2 : 1;
-    const double ratio = static_cast<double>(outputRate) / info.samplerate;
-    if (!src_is_valid_ratio(ratio))
-        return std::nullopt;
-
-    std::unique_ptr<SRC_STATE, ResamplerDeleter> resampler;
+    workChannels = (outputChannels == 2 && info.channels >= 2) ? 2 : 1;
+    ratio = static_cast<double>(outputRate) / info.samplerate;
+    if (!src_is_valid_ratio(ratio)) {
+        reason = QStringLiteral("cannot convert %1 Hz to %2 Hz").arg(info.samplerate).arg(outputRate);
+        return false;
+    }
     if (outputRate != info.samplerate) {
         int error = 0;
         resampler.reset(src_new(SRC_SINC_FASTEST, workChannels, &error));
-        if (!resampler)
-            return std::nullopt;
-    }
-
-    DecodedWav wav;
-    wav.rate = outputRate;
-    wav.channels = outputChannels;
-    // The header's frame count is a claim; no format holds more than eight
-    // samples in a byte, so a short file cannot make a large reservation.
-    const sf_count_t plausibleFrames = std::min<sf_count_t>(info.frames, bytes.size() * 8 / info.channels + 1);
-    wav.samples.reserve(static_cast<std::size_t>(std::ceil(static_cast<double>(plausibleFrames) * ratio)) * outputChannels + 64);
-    Output output(wav, workChannels);
-
-    const sf_count_t stepFrames = std::max<sf_count_t>(1, kReadSamples / info.channels);
-    std::vector<float> raw(static_cast<std::size_t>(stepFrames * info.channels));
-    std::vector<float> work;
-    std::vector<float> resampled(static_cast<std::size_t>(kResampledFrames * workChannels));
-
-    sf_count_t framesRead = 0;
-    bool endOfInput = false;
-    while (!endOfInput) {
-        const sf_count_t got = sf_readf_float(file.get(), raw.data(), stepFrames);
-        endOfInput = got <= 0;
-        framesRead += std::max<sf_count_t>(got, 0);
-        mixDown(raw.data(), std::max<sf_count_t>(got, 0), info.channels, workChannels, work);
-
         if (!resampler) {
-            output.append(work.data(), static_cast<long>(got > 0 ? got : 0));
-            continue;
+            reason = QString::fromUtf8(src_strerror(error));
+            return false;
         }
-        SRC_DATA step{};
-        step.data_in = work.data();
-        step.input_frames = static_cast<long>(got > 0 ? got : 0);
-        step.src_ratio = ratio;
-        step.end_of_input = endOfInput ? 1 : 0;
-        do {
-            step.data_out = resampled.data();
-            step.output_frames = kResampledFrames;
-            if (src_process(resampler.get(), &step) != 0)
-                return std::nullopt;
-            output.append(resampled.data(), step.output_frames_gen);
-            step.data_in += step.input_frames_used * workChannels;
-            step.input_frames -= step.input_frames_used;
-            if (step.input_frames_used == 0 && step.output_frames_gen == 0)
-                break;
-        } while (step.input_frames > 0 || (endOfInput && step.output_frames_gen > 0));
     }
+    raw.resize(static_cast<std::size_t>(kStepFrames * info.channels));
+    resampled.resize(static_cast<std::size_t>(kResampledFrames * workChannels));
 
-    if (framesRead == 0 || wav.samples.empty())
-        return std::nullopt;
-    return wav;
+    // The first piece proves the file playable.
+    while (pending.empty() && !ended)
+        decodeStep();
+    if (pending.empty()) {
+        reason = QStringLiteral("no sound decoded");
+        return false;
+    }
+    return true;
 }
 
-std::optional<QByteArray> readWholeFile(const QString& path)
+void WavStream::Impl::appendFrames(const float* frames, long count)
 {
+    for (long f = 0; f < count; ++f) {
+        const float* frame = frames + f * workChannels;
+        for (int c = 0; c < outputChannels; ++c)
+            pending.push_back(toInt16(frame[workChannels == 1 ? 0 : c]));
+    }
+}
+
+// Decodes one step of the file into pending; sets ended when nothing more
+// will come.
+bool WavStream::Impl::decodeStep()
+{
+    if (ended)
+        return false;
+    if (workUsed >= work.size() / static_cast<std::size_t>(workChannels) && !inputEnded) {
+        const sf_count_t got = sf_readf_float(file.get(), raw.data(), kStepFrames);
+        inputEnded = got <= 0;
+        mixDown(raw.data(), std::max<sf_count_t>(got, 0), info.channels, workChannels, work);
+        workUsed = 0;
+    }
+    const long available = static_cast<long>(work.size() / static_cast<std::size_t>(workChannels) - workUsed);
+    if (!resampler) {
+        appendFrames(work.data() + workUsed * static_cast<std::size_t>(workChannels), available);
+        workUsed += static_cast<std::size_t>(available);
+        ended = inputEnded;
+        return true;
+    }
+    SRC_DATA step{};
+    step.data_in = work.data() + workUsed * static_cast<std::size_t>(workChannels);
+    step.input_frames = available;
+    step.data_out = resampled.data();
+    step.output_frames = kResampledFrames;
+    step.src_ratio = ratio;
+    step.end_of_input = inputEnded ? 1 : 0;
+    if (src_process(resampler.get(), &step) != 0) {
+        ended = true; // failed partway: what came so far is kept
+        return false;
+    }
+    appendFrames(resampled.data(), step.output_frames_gen);
+    workUsed += static_cast<std::size_t>(step.input_frames_used);
+    if (inputEnded && step.output_frames_gen == 0 && step.input_frames_used == 0)
+        ended = true;
+    return true;
+}
+
+WavStream::WavStream(std::unique_ptr<Impl> impl)
+    : m_impl(std::move(impl))
+{
+}
+
+WavStream::~WavStream() = default;
+
+std::unique_ptr<WavStream> WavStream::open(const QString& path, int outputRate, int outputChannels, QString* reason)
+{
+    QString why;
+    auto impl = std::make_unique<Impl>();
+    impl->outputRate = outputRate;
+    impl->outputChannels = outputChannels;
+    auto file = std::make_unique<FileSource>(path);
     const QFileInfo info(path);
-    if (!info.isFile() || info.size() <= 0 || info.size() > kWavMaxFileBytes)
+    if (!info.isFile())
+        why = info.exists() ? QStringLiteral("not a regular file") : QStringLiteral("no such file");
+    else if (!file->open())
+        why = QStringLiteral("cannot be read");
+    if (why.isEmpty()) {
+        impl->source = std::move(file);
+        if (impl->start(why))
+            return std::unique_ptr<WavStream>(new WavStream(std::move(impl)));
+    }
+    if (reason)
+        *reason = why;
+    return nullptr;
+}
+
+std::unique_ptr<WavStream> WavStream::open(QByteArrayView bytes, int outputRate, int outputChannels, QString* reason)
+{
+    QString why;
+    auto impl = std::make_unique<Impl>();
+    impl->outputRate = outputRate;
+    impl->outputChannels = outputChannels;
+    impl->source = std::make_unique<MemorySource>(bytes);
+    if (impl->start(why))
+        return std::unique_ptr<WavStream>(new WavStream(std::move(impl)));
+    if (reason)
+        *reason = why;
+    return nullptr;
+}
+
+std::size_t WavStream::read(std::int16_t* out, std::size_t maxSamples)
+{
+    Impl& d = *m_impl;
+    const auto channels = static_cast<std::size_t>(d.outputChannels);
+    maxSamples -= maxSamples % channels;
+    std::size_t done = 0;
+    while (done < maxSamples) {
+        if (d.pendingUsed == d.pending.size()) {
+            d.pending.clear();
+            d.pendingUsed = 0;
+            if (!d.decodeStep() && d.pending.empty())
+                break;
+            if (d.pending.empty() && d.ended)
+                break;
+            continue;
+        }
+        const std::size_t n = std::min(maxSamples - done, d.pending.size() - d.pendingUsed);
+        std::memcpy(out + done, d.pending.data() + d.pendingUsed, n * sizeof(std::int16_t));
+        d.pendingUsed += n;
+        done += n;
+    }
+    return done;
+}
+
+int WavStream::rate() const
+{
+    return m_impl->outputRate;
+}
+
+int WavStream::channels() const
+{
+    return m_impl->outputChannels;
+}
+
+double WavStream::seconds() const
+{
+    return static_cast<double>(m_impl->info.frames) / m_impl->info.samplerate;
+}
+
+namespace {
+
+std::optional<DecodedWav> decodeWhole(std::unique_ptr<WavStream> stream)
+{
+    if (!stream)
         return std::nullopt;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        return std::nullopt;
-    QByteArray bytes = file.read(kWavMaxFileBytes + 1);
-    file.close();
-    if (bytes.isEmpty() || bytes.size() > kWavMaxFileBytes)
-        return std::nullopt;
-    return bytes;
+    DecodedWav wav;
+    wav.rate = stream->rate();
+    wav.channels = stream->channels();
+    std::vector<std::int16_t> piece(8192);
+    while (const std::size_t n = stream->read(piece.data(), piece.size()))
+        wav.samples.insert(wav.samples.end(), piece.begin(), piece.begin() + static_cast<std::ptrdiff_t>(n));
+    return wav;
 }
 
 } // namespace
 
 std::optional<DecodedWav> decodeWav(QByteArrayView bytes, int outputRate, int outputChannels)
 {
-    return decode(bytes, outputRate, outputChannels, false);
+    if (outputRate == 0)
+        return std::nullopt;
+    return decodeWhole(WavStream::open(bytes, outputRate, outputChannels));
 }
 
 std::optional<DecodedWav> decodeWav(const QString& path, int outputRate, int outputChannels)
 {
-    const std::optional<QByteArray> bytes = readWholeFile(path);
-    if (!bytes)
+    if (outputRate == 0)
         return std::nullopt;
-    return decode(*bytes, outputRate, outputChannels, false);
+    return decodeWhole(WavStream::open(path, outputRate, outputChannels));
 }
 
 bool isDecodableWav(const QString& path)
 {
-    const std::optional<QByteArray> bytes = readWholeFile(resolvePathIgnoringCase(path));
-    return bytes && decode(*bytes, 0, 1, true).has_value();
+    return WavStream::open(resolvePathIgnoringCase(path), 0, 1) != nullptr;
 }

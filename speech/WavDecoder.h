@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -25,12 +26,46 @@ inline constexpr int kWavMaxRate = 384000;
 inline constexpr int kWavMaxSeconds = 600;
 inline constexpr long long kWavMaxFileBytes = 64LL * 1024 * 1024;
 
-// Decodes a whole RIFF WAVE file (PCM 8 to 32 bit, float, IMA and MS ADPCM,
-// u-law, A-law, WAVE_EXTENSIBLE) and converts it to outputChannels (1 or 2)
-// at outputRate. Returns nothing for anything else: not a regular file, not
-// a WAV, no sound, a header that claims more data than the file holds, a
-// rate or length beyond the limits above. The path is taken as written; the
-// file is read whole and closed before decoding.
+// A RIFF WAVE file (PCM 8 to 32 bit, float, IMA and MS ADPCM, u-law, A-law,
+// WAVE_EXTENSIBLE) decoded piece by piece and converted to outputChannels
+// (1 or 2) at outputRate, so that a long clip costs neither time nor memory
+// before it is heard.
+//
+// Opening reads the header and decodes the first piece: a file that is not
+// a WAV, holds no sound, or has a rate or length beyond the limits above is
+// refused there. A data chunk whose size is a placeholder (0 or 0xFFFFFFFF,
+// as programs writing to a pipe leave it) or larger than the file runs to
+// the end of the file. A file that fails later ends there.
+class WavStream final {
+public:
+    // outputRate 0 keeps the file's own rate. On refusal, *reason (when
+    // given) says why, for the diagnostics.
+    [[nodiscard]] static std::unique_ptr<WavStream> open(const QString& path, int outputRate, int outputChannels,
+                                                         QString* reason = nullptr);
+    [[nodiscard]] static std::unique_ptr<WavStream> open(QByteArrayView bytes, int outputRate, int outputChannels,
+                                                         QString* reason = nullptr);
+    ~WavStream();
+
+    WavStream(const WavStream&) = delete;
+    WavStream& operator=(const WavStream&) = delete;
+
+    // Up to maxSamples more samples (whole frames); 0 once the clip has
+    // ended or the file failed.
+    [[nodiscard]] std::size_t read(std::int16_t* out, std::size_t maxSamples);
+
+    [[nodiscard]] int rate() const;
+    [[nodiscard]] int channels() const;
+    // The clip's length as its header gives it.
+    [[nodiscard]] double seconds() const;
+
+private:
+    struct Impl;
+    explicit WavStream(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> m_impl;
+};
+
+// The whole file at once, as WavStream gives it; nothing when it is refused.
+// The path is taken as written.
 [[nodiscard]] std::optional<DecodedWav> decodeWav(const QString& path, int outputRate, int outputChannels);
 
 // The same for a file's bytes held in memory.

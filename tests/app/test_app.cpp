@@ -1,11 +1,15 @@
 #include "app/ControlTable.h"
 #include "app/frmZEPA.h"
+#include "clock/ClockFace.h"
 #include "clock/WindowMetrics.h"
 #include "clock/TableText.h"
 #include "languages/LanguageSlots.h"
 #include "schedule/IntervalTable.h"
 #include "schedule/Scheduler.h"
+#include "speech/SdlMediaDevice.h"
+#include "speech/WavWriter.h"
 #include "tests/support/FakeClock.h"
+#include "tests/support/FakeOutput.h"
 #include "tests/support/MessageBoxAnswerer.h"
 #include "tests/support/RecordingDevice.h"
 #include "tests/support/WorkDir.h"
@@ -14,6 +18,7 @@
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFontDatabase>
 #include <QGroupBox>
 #include <QLabel>
@@ -64,6 +69,8 @@ private slots:
     void itemsSelectTheirOwnSlotAndInterval();
     void timers();
     void startUpHidesUser00AndStartsTimers();
+    void faceRefreshesJustAfterEachSecond_data();
+    void faceRefreshesJustAfterEachSecond();
     void greeting_data();
     void greeting();
     void infoBox();
@@ -73,6 +80,8 @@ private slots:
     void tabReachesTheAlarmControls();
     void endAndCloseEndTheProgram_data();
     void endAndCloseEndTheProgram();
+    void endWithAStuckOutput_data();
+    void endWithAStuckOutput();
 };
 
 void TestApp::windowFrame()
@@ -305,7 +314,7 @@ void TestApp::itemsSelectTheirOwnSlotAndInterval()
 void TestApp::timers()
 {
     Fixture f;
-    QCOMPARE(f.window->Timer1->interval(), 100);
+    QCOMPARE(f.window->Timer1->interval(), 1000);
     QCOMPARE(f.window->Timer2->interval(), 1000);
     QCOMPARE(f.window->tmrAlarmInt->interval(), 1000);
     for (const QTimer* timer : {f.window->Timer1, f.window->Timer2, f.window->tmrAlarmInt}) {
@@ -326,6 +335,28 @@ void TestApp::startUpHidesUser00AndStartsTimers()
     QVERIFY(f.window->Timer1->isActive());
     QVERIFY(f.window->Timer2->isActive());
     QVERIFY(!f.window->tmrAlarmInt->isActive());
+}
+
+void TestApp::faceRefreshesJustAfterEachSecond_data()
+{
+    QTest::addColumn<int>("msIntoSecond");
+    QTest::addRow("a tick early in its second") << 3;
+    QTest::addRow("a tick in the middle of its second") << 437;
+    QTest::addRow("a tick late in its second") << 996;
+}
+
+void TestApp::faceRefreshesJustAfterEachSecond()
+{
+    QFETCH(int, msIntoSecond);
+    Fixture f;
+    f.window->frmZEPA_Load();
+    // The first tick comes at once and shows the time.
+    QCOMPARE(f.window->Timer1->interval(), 0);
+    f.clock.set(QDateTime(QDate(2026, 3, 4), QTime(9, 30, 7, msIntoSecond)));
+    QTRY_COMPARE(f.window->lblTime->text(), QStringLiteral("09:30:07"));
+    // Each tick aims the next just after the coming whole second.
+    QCOMPARE(f.window->Timer1->interval(), 1000 - msIntoSecond + ClockFace::kRefreshAfterSecondMs);
+    QVERIFY(f.window->Timer1->isActive());
 }
 
 void TestApp::greeting_data()
@@ -486,6 +517,54 @@ void TestApp::endAndCloseEndTheProgram()
     QVERIFY(!f.window->Timer2->isActive());
     QVERIFY(f.window->languages().existingDialog() == nullptr);
     QCOMPARE(f.workDir.readFile(QStringLiteral("zepa01.ini")), before);
+}
+
+void TestApp::endWithAStuckOutput_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addRow("End") << "mnuEnd";
+    QTest::addRow("End(Save Setting)") << "mnuEndSaveSet";
+    QTest::addRow("the window's close command") << "close";
+}
+
+// The sound system stops answering while the output is open: the program
+// still ends within 3 s, the settings saved first where asked.
+void TestApp::endWithAStuckOutput()
+{
+    QFETCH(QString, how);
+    WorkDir work;
+    FakeClock clock(QDateTime(QDate(2026, 3, 4), QTime(9, 30)));
+    auto control = std::make_shared<FakeOutput::Control>();
+    auto device = std::make_unique<SdlMediaDevice>(std::make_unique<FakeOutput>(control));
+    auto window = std::make_unique<frmZEPA>(clock, *device);
+    window->frmZEPA_Load();
+    window->show();
+    const std::vector<std::int16_t> samples(FakeOutput::kRate / 10, 1234);
+    work.writeFile(QStringLiteral("clip.wav"), pcm16Wav(samples, FakeOutput::kRate, FakeOutput::kChannels));
+    PlayWav(*device, QStringLiteral("clip.wav"));
+    QVERIFY(device->outputOpen());
+    control->taking = false;
+    control->blockClose = true;
+
+    QElapsedTimer ending;
+    QTimer::singleShot(20, window.get(), [&] {
+        ending.start();
+        if (how == QLatin1String("close"))
+            window->close();
+        else
+            window->findChild<QAction*>(how)->trigger();
+    });
+    bool timedOut = false;
+    QTimer::singleShot(10000, qApp, [&] { timedOut = true; QCoreApplication::exit(1); });
+    QCOMPARE(QApplication::exec(), 0);
+    // As main() ends: the window goes, then the device.
+    window.reset();
+    device.reset();
+    const qint64 endMs = ending.elapsed();
+    control->release();
+    QVERIFY(!timedOut);
+    QVERIFY2(endMs <= 3000, qPrintable(QString::number(endMs)));
+    QCOMPARE(QFile::exists(QStringLiteral("zepa01.ini")), how == QLatin1String("mnuEndSaveSet"));
 }
 
 QTEST_MAIN(TestApp)

@@ -84,6 +84,8 @@ private slots:
     void intervalRule();
     void announcedMinute_data();
     void announcedMinute();
+    void warmUpAheadOfAnnouncedMinutes_data();
+    void warmUpAheadOfAnnouncedMinutes();
     void nextTickIsAimedAtTheNextSecond_data();
     void nextTickIsAimedAtTheNextSecond();
 
@@ -258,6 +260,62 @@ void TestSchedule::announcedMinute()
     for (const QDateTime& at : rig.announcementTimesBy(Source::Scheduler))
         spoken << at.time();
     QCOMPARE(spoken, spokenAt);
+}
+
+void TestSchedule::warmUpAheadOfAnnouncedMinutes_data()
+{
+    QTest::addColumn<QString>("interval");
+    QTest::addColumn<QString>("alarm");
+    QTest::addColumn<QTime>("start");
+    QTest::addColumn<QTime>("end");
+    QTest::addColumn<QList<QTime>>("warmedUpAt");
+    QTest::addColumn<QStringList>("clips"); // of each warm-up, all the same minute
+
+    const QStringList eightFifteen{"Voice/08h.wav", "Voice/10.wav", "Voice/05m.wav"};
+    QTest::addRow("an interval minute is prepared two seconds ahead")
+        << "15min" << "3:33" << QTime(8, 14, 50) << QTime(8, 15, 30) << QList<QTime>{QTime(8, 14, 58, 5)} << eightFifteen;
+    QTest::addRow("a minute no rule announces is not prepared")
+        << "15min" << "3:33" << QTime(8, 15, 30) << QTime(8, 16, 30) << QList<QTime>{} << QStringList{};
+    QTest::addRow("the alarm minute is prepared")
+        << "Nothing" << "6:45" << QTime(6, 44, 50) << QTime(6, 45, 3) << QList<QTime>{QTime(6, 44, 58, 5)}
+        << QStringList{"Voice/06h.wav", "Voice/40.wav", "Voice/05m.wav"};
+    QTest::addRow("the full hour is prepared with its one clip")
+        << "1hour" << "3:33" << QTime(10, 59, 50) << QTime(11, 0, 5) << QList<QTime>{QTime(10, 59, 58, 5)}
+        << QStringList{"Voice/11h.wav"};
+    QTest::addRow("Nothing and no alarm prepare nothing")
+        << "Nothing" << "3:33" << QTime(9, 58, 50) << QTime(10, 0, 10) << QList<QTime>{} << QStringList{};
+}
+
+void TestSchedule::warmUpAheadOfAnnouncedMinutes()
+{
+    QFETCH(QString, interval);
+    QFETCH(QString, alarm);
+    QFETCH(QTime, start);
+    QFETCH(QTime, end);
+    QFETCH(QList<QTime>, warmedUpAt);
+    QFETCH(QStringList, clips);
+    ScheduleRig rig(on(kDay, start), 300);
+    rig.controls.txtAlarmTime->setText(alarm);
+    rig.selectInterval(interval);
+
+    rig.runUntil(end);
+
+    QList<QTime> times;
+    for (const QDateTime& at : rig.device.warmedUpAt)
+        times << at.time();
+    QCOMPARE(times, warmedUpAt);
+    for (const QStringList& paths : rig.device.warmedUp)
+        QCOMPARE(paths, clips);
+    // What was prepared is what the tick then played.
+    if (!clips.isEmpty())
+        QCOMPARE(rig.device.played.mid(0, clips.size()), clips);
+
+    // Preparing leaves the announcement's texts alone.
+    const QString spoken = rig.announcer->strNowText;
+    const QString hourClip = rig.announcer->strHourWav;
+    rig.announcer->warmUpFor(on(kDay, QTime(1, 23)));
+    QCOMPARE(rig.announcer->strNowText, spoken);
+    QCOMPARE(rig.announcer->strHourWav, hourClip);
 }
 
 void TestSchedule::nextTickIsAimedAtTheNextSecond_data()

@@ -2,6 +2,7 @@
 #include "speech/Announcer.h"
 #include "speech/PathLookup.h"
 #include "speech/SdlMediaDevice.h"
+#include "speech/WavDecoder.h"
 #include "tests/speech/DiskOutput.h"
 #include "tests/support/FakeClock.h"
 #include "tests/support/FakeVoice.h"
@@ -146,11 +147,13 @@ private slots:
     void clipsPlayOneAfterAnother();
     void missingClipIsPassedOver();
     void veryShortClipPlays();
-    void fileIsLetGoAtOnce();
+    void fileIsLetGoAtClose();
     void formatsPlayWhole_data();
     void formatsPlayWhole();
     void badFilesArePassedOver_data();
     void badFilesArePassedOver();
+    void partialFilesPlayWhatTheyHold_data();
+    void partialFilesPlayWhatTheyHold();
     void stopCutsAClipShort();
     void stalledOutputStopsPlayingInTime();
     void silentWithoutOutputUntilItCanBeOpened();
@@ -219,16 +222,16 @@ void TestMediaDevice::veryShortClipPlays()
     QCOMPARE(spanTones(output.toneSpans(0, {500.0, 1000.0})), QVector<double>({500.0}));
 }
 
-void TestMediaDevice::fileIsLetGoAtOnce()
+void TestMediaDevice::fileIsLetGoAtClose()
 {
     DiskSession session;
     const QString clip = session.work.filePath(QStringLiteral("clip.wav"));
     session.work.writeFile(QStringLiteral("clip.wav"), toneWav(500.0, 150));
 
+    // The file is read as it plays; removing it meanwhile does not cut it.
     SdlMediaDevice& device = *session.device;
     device.setFileName(clip);
     device.open();
-    QVERIFY2(!isOpenInProcess(clip), "the file stays open after OPEN");
     device.play();
     QCOMPARE(device.mode(), MediaDevice::kModePlaying);
     QVERIFY(QFile::remove(clip));
@@ -236,6 +239,7 @@ void TestMediaDevice::fileIsLetGoAtOnce()
     }
     device.stop();
     device.close();
+    QVERIFY2(!isOpenInProcess(clip), "the file stays open after CLOSE");
 
     // Replaced after PlayWav returned: the new contents play.
     session.work.writeFile(QStringLiteral("clip.wav"), toneWav(2000.0, 150));
@@ -319,8 +323,8 @@ void TestMediaDevice::badFilesArePassedOver_data()
     QTest::addRow("an empty file") << Entry::File << QByteArray();
     QTest::addRow("a header cut short") << Entry::File << good.left(20);
     QTest::addRow("a header with no data") << Entry::File << patched32(good.left(44), 40, 0);
-    QTest::addRow("a file cut off in its data") << Entry::File << good.left(good.size() / 2);
-    QTest::addRow("a data size larger than the file") << Entry::File << patched32(good, 40, 0x7ffffff0);
+    QTest::addRow("a placeholder size with no data") << Entry::File << patched32(patched32(good.left(44), 40, 0xffffffff), 4, 0xffffffff);
+    QTest::addRow("less than one frame of data") << Entry::File << toneWav(1000.0, 100, 22050, 2).left(44 + 3);
     QTest::addRow("zero channels") << Entry::File << patched16(good, 22, 0);
     QTest::addRow("a rate of zero") << Entry::File << patched32(good, 24, 0);
     QTest::addRow("a rate of one hertz") << Entry::File << patched32(good, 24, 1);
@@ -343,6 +347,7 @@ void TestMediaDevice::badFilesArePassedOver()
         session.work.makeFolder(path);
     session.work.writeFile(QStringLiteral("Voice/good.wav"), toneWav(500.0, 100));
 
+    QVERIFY(!isDecodableWav(path));
     SdlMediaDevice& device = *session.device;
     device.setFileName(path);
     device.open();
@@ -358,6 +363,49 @@ void TestMediaDevice::badFilesArePassedOver()
     const DiskOutput output = session.finish();
     QCOMPARE(spanTones(output.toneSpans(0, {500.0, 1000.0})), QVector<double>({500.0}));
     QVERIFY(std::abs(output.ms(output.sound().frames()) - 100.0) <= 3.0);
+}
+
+void TestMediaDevice::partialFilesPlayWhatTheyHold_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("heardMs");
+
+    // Canonical 44-byte header: RIFF size at 4, data size at 40.
+    constexpr int kMs = 370;
+    const QByteArray mono = toneWav(1000.0, kMs);
+    const QByteArray stereo = toneWav(1000.0, kMs, 44100, 2);
+    const int monoHalf = 44 + (mono.size() - 44) / 2;
+
+    QTest::addRow("a data size of 0, as a program writing to a pipe leaves it")
+        << patched32(patched32(mono, 40, 0), 4, 0) << kMs;
+    QTest::addRow("data and RIFF sizes of 0xFFFFFFFF")
+        << patched32(patched32(mono, 40, 0xffffffff), 4, 0xffffffff) << kMs;
+    QTest::addRow("a placeholder data size in a stereo file") << patched32(stereo, 40, 0xffffffff) << kMs;
+    QTest::addRow("a data size larger than the file") << patched32(mono, 40, 0x7ffffff0) << kMs;
+    QTest::addRow("a file cut off in its data") << mono.left(monoHalf) << kMs / 2;
+    QTest::addRow("a stereo file cut off inside a frame") << stereo.left(44 + (stereo.size() - 44) / 2 + 3) << kMs / 2;
+    QTest::addRow("a placeholder size in a file cut off")
+        << patched32(mono, 40, 0xffffffff).left(monoHalf) << kMs / 2;
+}
+
+void TestMediaDevice::partialFilesPlayWhatTheyHold()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, heardMs);
+
+    DiskSession session;
+    session.work.writeFile(QStringLiteral("Voice/08h.wav"), bytes);
+    session.work.writeFile(QStringLiteral("Voice/after.wav"), toneWav(500.0, 100));
+    QVERIFY(isDecodableWav(QStringLiteral("Voice/08h.wav")));
+
+    PlayWav(*session.device, QStringLiteral("Voice/08h.wav"));
+    PlayWav(*session.device, QStringLiteral("Voice/after.wav"));
+
+    const DiskOutput output = session.finish();
+    const auto spans = output.toneSpans(0, {500.0, 1000.0});
+    QCOMPARE(spanTones(spans), QVector<double>({1000.0, 500.0}));
+    verifySpanLength(output, spans[0], heardMs);
+    verifySpanLength(output, spans[1], 100);
 }
 
 void TestMediaDevice::stopCutsAClipShort()
@@ -390,20 +438,25 @@ void TestMediaDevice::stopCutsAClipShort()
 
 void TestMediaDevice::stalledOutputStopsPlayingInTime()
 {
-    // The disk driver takes a period, then sleeps for three seconds.
-    qputenv("SDL_DISKAUDIODELAY", "3000");
+    // The disk driver takes a period, then sleeps for longer than the
+    // device waits for a stalled output.
+    constexpr int kDelayMs = 2300;
+    qputenv("SDL_DISKAUDIODELAY", QByteArray::number(kDelayMs));
     DiskSession session;
-    session.work.writeFile(QStringLiteral("clip.wav"), toneWav(500.0, 200));
+    session.work.writeFile(QStringLiteral("clip.wav"), toneWav(500.0, 1700));
 
     QElapsedTimer played;
     played.start();
     PlayWav(*session.device, QStringLiteral("clip.wav"));
     const qint64 elapsedMs = played.elapsed();
+    // The sound library lets go of the output only when its thread wakes.
+    QTest::qWait(int(kDelayMs - played.elapsed() + 200));
     session.finish();
     qunsetenv("SDL_DISKAUDIODELAY");
 
-    // The clip's length plus two seconds, with room for a busy machine.
-    QVERIFY2(elapsedMs <= 200 + 2000 + 500, qPrintable(QString::number(elapsedMs)));
+    // Half a second without progress, with room for a busy machine; far
+    // less than the clip's length plus two seconds.
+    QVERIFY2(elapsedMs >= 450 && elapsedMs <= 500 + 400, qPrintable(QString::number(elapsedMs)));
 }
 
 void TestMediaDevice::silentWithoutOutputUntilItCanBeOpened()

@@ -28,3 +28,10 @@ int RecordingDevice::mode()
     }
     return 0;
 }
+
+void RecordingDevice::warmUp(const QStringList& paths)
+{
+    warmedUp << paths;
+    if (m_clock)
+        warmedUpAt << m_clock->now();
+}

@@ -2,6 +2,7 @@
 
 #include "speech/MediaDevice.h"
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
@@ -26,12 +27,16 @@ public:
     [[nodiscard]] int mode() override;
     void stop() override { m_playing = false; }
     void close() override { m_open = false; }
+    void warmUp(const QStringList& paths) override;
 
     // Called as each clip starts, with the path; lets a test look at the
     // program's state in the middle of an announcement.
     void setOnPlay(std::function<void(const QString&)> onPlay) { m_onPlay = std::move(onPlay); }
 
     QStringList played;
+    // Each warm-up's paths, and the time it came (when given a clock).
+    QList<QStringList> warmedUp;
+    QList<QDateTime> warmedUpAt;
     [[nodiscard]] bool leftOpen() const { return m_open; }
 
 private:

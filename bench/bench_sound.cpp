@@ -1,0 +1,701 @@
+// The clock as a user runs it, against a real sound server and against
+// SDL's disk driver: idle CPU and wake-ups before and after it has spoken,
+// beside a bare Qt window; the first sound of announced minutes at the
+// sink; press of Time to first sound; a ten-minute clip's start and peak
+// memory; the silence between clips.
+//
+// The sound server is a private PulseAudio with a null sink, in a runtime
+// folder of its own; what reaches the sink is read from its monitor with
+// parec. On the disk driver, the output file is a pipe read as it is
+// written. Every piece read is stamped with the moment it arrived.
+//
+//   bench_sound [IDLE_SECONDS [MINUTES]]    (defaults 20 and 6)
+//
+// Each figure is measured in a process of its own (this program, started
+// again with a mode), so that CPU, wake-ups and memory are its alone.
+
+#include "app/frmZEPA.h"
+#include "clock/Clock.h"
+#include "languages/SlotTable.h"
+#include "languages/VoiceSelection.h"
+#include "speech/Announcer.h"
+#include "speech/SdlMediaDevice.h"
+#include "speech/SpokenTime.h"
+#include "tests/support/TestWav.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QProcess>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTime>
+#include <QTimer>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <optional>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Steady = std::chrono::steady_clock;
+using Ms = std::chrono::milliseconds;
+
+constexpr int kRate = 48000;
+constexpr int kChannels = 2;
+constexpr int kBytesPerFrame = kChannels * 2;
+constexpr double kBytesPerMs = kRate * kBytesPerFrame / 1000.0;
+constexpr int kSoundLevel = 64;
+// Clip lengths no multiple of any period of the program.
+constexpr int kClipMs = 317;
+constexpr const char* kSinkName = "zepa_null";
+
+double msBetween(Steady::time_point a, Steady::time_point b)
+{
+    return std::chrono::duration<double, std::milli>(b - a).count();
+}
+
+// --- what reached the sink ----------------------------------------------
+
+class SinkReader final {
+public:
+    struct Piece {
+        Steady::time_point arrived;
+        std::size_t end;
+    };
+
+    // On the disk driver the output file is a pipe; with the sound server,
+    // parec records the null sink's monitor.
+    bool start(bool pulse, const QByteArray& fifo)
+    {
+        int fd = -1;
+        if (pulse) {
+            int pipeFds[2];
+            if (::pipe(pipeFds) != 0)
+                return false;
+            m_child = ::fork();
+            if (m_child == 0) {
+                ::dup2(pipeFds[1], 1);
+                ::close(pipeFds[0]);
+                const std::string device = std::string("--device=") + kSinkName + ".monitor";
+                ::execlp("parec", "parec", device.c_str(), "--format=s16le", "--rate=48000", "--channels=2",
+                         "--latency-msec=2", "--raw", static_cast<char*>(nullptr));
+                ::_exit(127);
+            }
+            ::close(pipeFds[1]);
+            fd = pipeFds[0];
+        } else {
+            // Read and write, so that the driver's every open finds a
+            // reader and its close is no end of the stream.
+            fd = ::open(fifo.constData(), O_RDWR);
+            m_fifo = fifo;
+        }
+        if (fd < 0)
+            return false;
+        m_fd = fd;
+        m_thread = std::thread([this] { readAll(); });
+        return true;
+    }
+
+    void stop()
+    {
+        if (m_child > 0) {
+            ::kill(m_child, SIGTERM);
+            ::waitpid(m_child, nullptr, 0);
+            m_child = -1;
+        }
+        m_stop = true;
+        if (!m_fifo.isEmpty()) {
+            // Wakes the reader, which sees it is to stop.
+            const int writer = ::open(m_fifo.constData(), O_WRONLY | O_NONBLOCK);
+            if (writer >= 0) {
+                // A wake-up that does not get through leaves the reader to
+                // its own timeout; nothing more to do about it here.
+                if (::write(writer, "\0\0\0\0", 4) < 0) {
+                }
+                ::close(writer);
+            }
+        }
+        if (m_thread.joinable())
+            m_thread.join();
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+    }
+
+    // The first sound reaching the sink after t, and when it arrived.
+    [[nodiscard]] std::optional<Steady::time_point> firstSoundAfter(Steady::time_point t, std::size_t* at = nullptr) const
+    {
+        const std::lock_guard lock(m_mutex);
+        const auto piece = std::lower_bound(m_pieces.cbegin(), m_pieces.cend(), t,
+                                            [](const Piece& p, Steady::time_point when) { return p.arrived < when; });
+        if (piece == m_pieces.cend())
+            return std::nullopt;
+        // Bytes of the piece before t had already arrived with earlier ones.
+        const std::size_t pieceStart = piece == m_pieces.cbegin() ? 0 : std::prev(piece)->end;
+        for (std::size_t offset = pieceStart; offset + 2 <= m_bytes.size(); offset += 2) {
+            qint16 sample;
+            std::memcpy(&sample, m_bytes.data() + offset, 2);
+            if (std::abs(int(sample)) > kSoundLevel) {
+                if (at)
+                    *at = offset - offset % kBytesPerFrame;
+                return timeOfLocked(offset);
+            }
+        }
+        return std::nullopt;
+    }
+
+    // Silent runs (in ms) inside the sound of one announcement that starts
+    // at a frame offset and lasts `lengthMs` without gaps.
+    [[nodiscard]] std::vector<double> gapsFrom(std::size_t offset, double lengthMs) const
+    {
+        const std::lock_guard lock(m_mutex);
+        std::vector<double> gaps;
+        const std::size_t end = std::min(m_bytes.size(), offset + std::size_t((lengthMs - 2.0) * kBytesPerMs));
+        std::size_t silent = 0;
+        for (std::size_t at = offset; at + kBytesPerFrame <= end; at += kBytesPerFrame) {
+            bool loud = false;
+            for (int c = 0; c < kChannels; ++c) {
+                qint16 sample;
+                std::memcpy(&sample, m_bytes.data() + at + 2 * c, 2);
+                loud = loud || std::abs(int(sample)) > kSoundLevel;
+            }
+            if (!loud) {
+                ++silent;
+                continue;
+            }
+            // Shorter runs are a sine's own passage through zero.
+            if (silent * 1000 >= std::size_t(kRate) / 2)
+                gaps.push_back(1000.0 * double(silent) / kRate);
+            silent = 0;
+        }
+        return gaps;
+    }
+
+private:
+    [[nodiscard]] Steady::time_point timeOfLocked(std::size_t offset) const
+    {
+        const auto piece = std::upper_bound(m_pieces.cbegin(), m_pieces.cend(), offset,
+                                            [](std::size_t o, const Piece& p) { return o < p.end; });
+        const double msBeforeArrival = double(piece->end - offset) / kBytesPerMs;
+        return piece->arrived - std::chrono::microseconds(std::llround(msBeforeArrival * 1000));
+    }
+
+    void readAll()
+    {
+        std::vector<char> buffer(1 << 14);
+        while (!m_stop) {
+            const ssize_t n = ::read(m_fd, buffer.data(), buffer.size());
+            if (n <= 0)
+                break;
+            const Steady::time_point arrived = Steady::now();
+            const std::lock_guard lock(m_mutex);
+            m_bytes.insert(m_bytes.end(), buffer.data(), buffer.data() + n);
+            m_pieces.push_back({arrived, m_bytes.size()});
+        }
+    }
+
+    mutable std::mutex m_mutex;
+    std::vector<char> m_bytes;
+    std::vector<Piece> m_pieces;
+    std::thread m_thread;
+    std::atomic<bool> m_stop = false;
+    int m_fd = -1;
+    pid_t m_child = -1;
+    QByteArray m_fifo;
+};
+
+// --- the voice and the clock --------------------------------------------
+
+class EnglishVoice final : public VoiceSelection {
+public:
+    [[nodiscard]] QString voiceFolder() const override { return QStringLiteral("English"); }
+    [[nodiscard]] ReadingOrder readingOrder() const override { return ReadingOrder::English; }
+};
+
+class OffsetClock final : public Clock {
+public:
+    [[nodiscard]] QDateTime now() const override { return QDateTime::currentDateTime().addMSecs(m_offsetMs); }
+    void setNow(const QDateTime& wanted) { m_offsetMs = QDateTime::currentDateTime().msecsTo(wanted); }
+
+private:
+    qint64 m_offsetMs = 0;
+};
+
+void writeEnglishPack(const QString& folder)
+{
+    QDir().mkpath(folder);
+    double tone = 400.0;
+    for (const QString& name : requiredFileNames(ReadingOrder::English)) {
+        QFile file(folder + QLatin1Char('/') + name);
+        if (file.open(QIODevice::WriteOnly))
+            file.write(toneWav(tone, kClipMs, 22050));
+        tone = tone >= 2000.0 ? 400.0 : tone + 97.0;
+    }
+}
+
+// The English slot in use with this folder, the interval and alarm given.
+void writeSettings(const QString& interval, const QTime& alarm)
+{
+    QFile file(QStringLiteral("zepa01.ini"));
+    if (!file.open(QIODevice::WriteOnly))
+        return;
+    const QStringList lines{QStringLiteral("*TimeInterval"), interval, QStringLiteral("*EngloN"), QStringLiteral("English"),
+                            QStringLiteral("*Language"), QStringLiteral("English"), QStringLiteral("*AlrmoN"),
+                            QStringLiteral("oFF"), QStringLiteral("*AlmTim"), alarm.toString(QStringLiteral("HH:mm"))};
+    for (const QString& line : lines)
+        file.write(line.toLatin1() + "\r\n");
+}
+
+QDateTime minuteBeginningIn(const QDateTime& now, qint64 leadMs)
+{
+    const QDateTime then = now.addMSecs(leadMs);
+    const QDateTime nextMinute = QDateTime(then.date(), QTime(then.time().hour(), then.time().minute())).addSecs(60);
+    return nextMinute.addMSecs(-leadMs);
+}
+
+void figure(const char* key, double value)
+{
+    std::printf("FIG %s %.3f\n", key, value);
+    std::fflush(stdout);
+}
+
+long peakRssKb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').front().toLong();
+    return -1;
+}
+
+// --- the modes ------------------------------------------------------------
+
+// The clock's window, silent, presses Time once after speakAfterS seconds.
+int runIdleClock(int speakAfterS)
+{
+    writeEnglishPack(QStringLiteral("English"));
+    writeSettings(QStringLiteral("Nothing"), QTime(3, 33));
+    SystemClock clock;
+    SdlMediaDevice device;
+    frmZEPA window(clock, device);
+    window.frmZEPA_Load();
+    window.show();
+    QTimer::singleShot(speakAfterS * 1000, &window, [&window] { window.cmdNowTime->click(); });
+    return QApplication::exec();
+}
+
+// A bare window that shows the time once a second.
+int runBareWindow()
+{
+    QLabel label(QStringLiteral("00:00:00"));
+    label.show();
+    QTimer timer;
+    timer.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&timer, &QTimer::timeout, &label, [&label] { label.setText(QTime::currentTime().toString()); });
+    timer.start(1000);
+    return QApplication::exec();
+}
+
+// Announced minutes at the one-minute interval, each brought near by moving
+// the clock's offset; the first sound of each at the sink after its start.
+int runOnset(SinkReader& sink, int minutes)
+{
+    writeEnglishPack(QStringLiteral("English"));
+    writeSettings(QStringLiteral("1min"), QTime::currentTime().addSecs(12 * 3600));
+    OffsetClock clock;
+    if (clock.now().toString(QStringLiteral("MM/dd")) == QLatin1String("01/23"))
+        clock.setNow(clock.now().addDays(1));
+    std::vector<Steady::time_point> starts;
+    std::vector<int> clipsAt; // clips spoken at each minute
+    {
+        SdlMediaDevice device;
+        frmZEPA window(clock, device);
+        window.frmZEPA_Load();
+        window.show();
+        std::mt19937 random(20260304);
+        std::uniform_int_distribution<int> leadMs(2500, 3499);
+        const auto aim = [&] {
+            const int lead = leadMs(random);
+            clock.setNow(minuteBeginningIn(clock.now(), lead));
+            starts.push_back(Steady::now() + Ms(lead));
+            const QTime minute = clock.now().addMSecs(lead + 100).time();
+            const int hour12 = minute.hour() % 12 == 0 ? 12 : minute.hour() % 12;
+            clipsAt.push_back(int(spokenFileNames(ReadingOrder::English, hour12, minute.minute()).size()));
+        };
+        // The first minute follows a first announcement, so that the device
+        // has been used once.
+        QTimer::singleShot(0, &window, [&] {
+            window.cmdNowTime->click();
+            aim();
+        });
+        QTimer watch;
+        watch.setInterval(250);
+        QObject::connect(&watch, &QTimer::timeout, &window, [&] {
+            if (starts.empty() || Steady::now() < starts.back() + std::chrono::seconds(6))
+                return;
+            if (int(starts.size()) == minutes) {
+                watch.stop();
+                QCoreApplication::quit();
+                return;
+            }
+            aim();
+        });
+        watch.start();
+        QApplication::exec();
+        window.Timer1->stop();
+        window.Timer2->stop();
+    }
+    for (const Steady::time_point& start : starts) {
+        std::size_t at = 0;
+        const auto heard = sink.firstSoundAfter(start - Ms(1000), &at);
+        if (!heard) {
+            figure("onset_missing", 1);
+            continue;
+        }
+        figure("onset_ms", msBetween(start, *heard));
+        const std::vector<double> gaps = sink.gapsFrom(at, clipsAt[&start - starts.data()] * kClipMs);
+        figure("gap_ms", gaps.empty() ? 0.0 : *std::max_element(gaps.begin(), gaps.end()));
+    }
+    return 0;
+}
+
+// Presses of Time: the first after start, one after a silence longer than
+// any rest, and one soon after the previous announcement.
+int runPresses(SinkReader& sink)
+{
+    writeEnglishPack(QStringLiteral("English"));
+    class At825 final : public Clock {
+    public:
+        [[nodiscard]] QDateTime now() const override { return QDateTime(QDate(2026, 3, 4), QTime(8, 25)); }
+    } clock;
+    EnglishVoice voice;
+    QPushButton cmdNowTime;
+    SdlMediaDevice device;
+    Announcer announcer(clock, device, voice, &cmdNowTime);
+    const auto press = [&](const char* key) {
+        const Steady::time_point clicked = Steady::now();
+        announcer.cmdNowTime_Click();
+        std::this_thread::sleep_for(Ms(200));
+        std::size_t at = 0;
+        const auto heard = sink.firstSoundAfter(clicked, &at);
+        if (!heard)
+            figure("press_silent", 1);
+        if (heard) {
+            figure(key, msBetween(clicked, *heard));
+            const auto gaps = sink.gapsFrom(at, 3 * kClipMs);
+            figure("press_gap_ms", gaps.empty() ? 0.0 : *std::max_element(gaps.begin(), gaps.end()));
+        }
+    };
+    std::this_thread::sleep_for(Ms(700));
+    press("press_first_ms");
+    for (int i = 0; i < 4; ++i) {
+        std::this_thread::sleep_for(Ms(3300));
+        press("press_rest_ms");
+        std::this_thread::sleep_for(Ms(300));
+        press("press_open_ms");
+    }
+    return 0;
+}
+
+// A ten-minute clip: press to first sound, and the process's peak memory
+// while it plays.
+int runLongClip(SinkReader& sink)
+{
+    QDir().mkpath(QStringLiteral("Long"));
+    {
+        QFile file(QStringLiteral("Long/08h.wav"));
+        if (!file.open(QIODevice::WriteOnly) || file.write(toneWav(440.0, 10 * 60 * 1000, 22050)) < 0)
+            return 1;
+    }
+    const long rssBefore = peakRssKb();
+    SdlMediaDevice device;
+    std::this_thread::sleep_for(Ms(500));
+    const Steady::time_point pressed = Steady::now();
+    device.setFileName(QStringLiteral("Long/08h.wav"));
+    device.open();
+    device.play();
+    static_cast<void>(device.mode());
+    std::optional<Steady::time_point> heard;
+    for (int i = 0; i < 200 && !heard; ++i) {
+        std::this_thread::sleep_for(Ms(20));
+        heard = sink.firstSoundAfter(pressed);
+    }
+    // Plays on for a while, the mode read as PlayWav reads it.
+    const Steady::time_point until = Steady::now() + std::chrono::seconds(3);
+    while (Steady::now() < until && device.mode() == MediaDevice::kModePlaying) {
+    }
+    figure("long_first_ms", heard ? msBetween(pressed, *heard) : -1.0);
+    figure("long_peak_mb", double(peakRssKb()) / 1024.0);
+    figure("long_peak_before_mb", double(rssBefore) / 1024.0);
+    device.stop();
+    device.close();
+    return 0;
+}
+
+int runChild(const QString& mode, const QStringList& args)
+{
+    QTemporaryDir work;
+    QDir::setCurrent(work.path());
+    if (mode == QLatin1String("--idle"))
+        return runIdleClock(args.value(0).toInt());
+    if (mode == QLatin1String("--bare"))
+        return runBareWindow();
+
+    const bool pulse = qgetenv("SDL_AUDIODRIVER") == "pulseaudio";
+    const QByteArray fifo = QFile::encodeName(work.filePath(QStringLiteral("output.raw")));
+    if (!pulse) {
+        ::mkfifo(fifo.constData(), 0600);
+        qputenv("SDL_DISKAUDIOFILE", fifo);
+    }
+    SinkReader sink;
+    if (!sink.start(pulse, fifo)) {
+        std::fprintf(stderr, "cannot read the sink\n");
+        return 1;
+    }
+    std::this_thread::sleep_for(Ms(300));
+    int result = 1;
+    if (mode == QLatin1String("--onset"))
+        result = runOnset(sink, args.value(0).toInt());
+    else if (mode == QLatin1String("--press"))
+        result = runPresses(sink);
+    else if (mode == QLatin1String("--long"))
+        result = runLongClip(sink);
+    sink.stop();
+    return result;
+}
+
+// --- the measuring side ---------------------------------------------------
+
+struct Usage {
+    double cpuSeconds = 0.0;
+    long long switches = 0;
+};
+
+// CPU time from the scheduler's own account (nanoseconds), and context
+// switches, each thread's wake-ups, summed over the process's threads.
+Usage usageOf(qint64 pid)
+{
+    Usage usage;
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile schedstat(tasks.filePath(task + QStringLiteral("/schedstat")));
+        if (schedstat.open(QIODevice::ReadOnly))
+            usage.cpuSeconds += double(schedstat.readAll().split(' ').front().toLongLong()) / 1e9;
+        QFile status(tasks.filePath(task + QStringLiteral("/status")));
+        if (status.open(QIODevice::ReadOnly))
+            for (const QByteArray& line : status.readAll().split('\n'))
+                if (line.startsWith("voluntary_ctxt_switches:") || line.startsWith("nonvoluntary_ctxt_switches:"))
+                    usage.switches += line.mid(line.indexOf(':') + 1).trimmed().toLongLong();
+    }
+    return usage;
+}
+
+std::multimap<std::string, double> runMode(const QStringList& args, const QProcessEnvironment& env)
+{
+    QProcess child;
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(), args);
+    child.waitForFinished(20 * 60 * 1000);
+    std::multimap<std::string, double> figures;
+    for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
+        const QList<QByteArray> parts = line.split(' ');
+        if (parts.size() == 3 && parts[0] == "FIG")
+            figures.emplace(parts[1].toStdString(), parts[2].toDouble());
+    }
+    return figures;
+}
+
+std::string summary(const std::multimap<std::string, double>& figures, const std::string& key)
+{
+    std::vector<double> v;
+    for (auto [it, end] = figures.equal_range(key); it != end; ++it)
+        v.push_back(it->second);
+    if (v.empty())
+        return "n/a";
+    std::sort(v.begin(), v.end());
+    char text[96];
+    if (v.size() == 1)
+        std::snprintf(text, sizeof text, "%.1f", v.front());
+    else
+        std::snprintf(text, sizeof text, "%.1f / %.1f / %.1f (n=%zu)", v.front(), v[v.size() / 2], v.back(), v.size());
+    return text;
+}
+
+struct Column {
+    std::string name;
+    std::map<std::string, std::string> cells;
+};
+
+Column measure(const char* name, const QProcessEnvironment& env, qint64 serverPid, int idleSeconds, int minutes)
+{
+    Column column{name, {}};
+    char text[160];
+
+    // Idle: the clock and a bare window side by side, before and after the
+    // clock has spoken once.
+    const int settle = 4;
+    QProcess clockProcess;
+    QProcess bare;
+    clockProcess.setProcessEnvironment(env);
+    bare.setProcessEnvironment(env);
+    const int speakAt = settle + idleSeconds + 1;
+    clockProcess.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--idle"), QString::number(speakAt)});
+    bare.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--bare")});
+    clockProcess.waitForStarted();
+    bare.waitForStarted();
+    std::this_thread::sleep_for(std::chrono::seconds(settle));
+    const Usage clockA = usageOf(clockProcess.processId());
+    const Usage bareA = usageOf(bare.processId());
+    const Usage serverA = serverPid > 0 ? usageOf(serverPid) : Usage{};
+    const auto t0 = Steady::now();
+    std::this_thread::sleep_for(std::chrono::seconds(idleSeconds));
+    const double s0 = std::chrono::duration<double>(Steady::now() - t0).count();
+    const Usage clockB = usageOf(clockProcess.processId());
+    const Usage bareB = usageOf(bare.processId());
+    const Usage serverB = serverPid > 0 ? usageOf(serverPid) : Usage{};
+    // It speaks at speakAt; 6 s later it has long finished, and an output
+    // that rests has rested (threads that end meanwhile would take their
+    // counts with them).
+    std::this_thread::sleep_for(std::chrono::seconds(speakAt - settle - idleSeconds + 6));
+    const Usage clockC = usageOf(clockProcess.processId());
+    const Usage bareC = usageOf(bare.processId());
+    const Usage serverC = serverPid > 0 ? usageOf(serverPid) : Usage{};
+    const auto t1 = Steady::now();
+    std::this_thread::sleep_for(std::chrono::seconds(idleSeconds));
+    const double s1 = std::chrono::duration<double>(Steady::now() - t1).count();
+    const Usage clockD = usageOf(clockProcess.processId());
+    const Usage bareD = usageOf(bare.processId());
+    const Usage serverD = serverPid > 0 ? usageOf(serverPid) : Usage{};
+    clockProcess.kill();
+    bare.kill();
+    clockProcess.waitForFinished();
+    bare.waitForFinished();
+
+    const auto cpu60 = [](const Usage& a, const Usage& b, double s) { return (b.cpuSeconds - a.cpuSeconds) * 60.0 / s; };
+    const auto wake = [](const Usage& a, const Usage& b, double s) { return double(b.switches - a.switches) / s; };
+    std::snprintf(text, sizeof text, "clock %.3f s + server %.3f s before; clock %.3f s + server %.3f s after; bare window %.3f s",
+                  cpu60(clockA, clockB, s0), cpu60(serverA, serverB, s0), cpu60(clockC, clockD, s1), cpu60(serverC, serverD, s1),
+                  cpu60(bareC, bareD, s1));
+    column.cells["idle CPU per 60 s"] = text;
+    std::snprintf(text, sizeof text, "bare window before %.3f s", cpu60(bareA, bareB, s0));
+    column.cells["idle CPU per 60 s"] += std::string(" (") + text + ")";
+    std::snprintf(text, sizeof text, "clock %.1f/s before, %.1f/s after (server %.1f/s, %.1f/s); bare window %.1f/s",
+                  wake(clockA, clockB, s0), wake(clockC, clockD, s1), wake(serverA, serverB, s0), wake(serverC, serverD, s1),
+                  wake(bareC, bareD, s1));
+    column.cells["wake-ups, idle"] = text;
+
+    const auto onset = runMode({QStringLiteral("--onset"), QString::number(minutes)}, env);
+    column.cells["first sound of an announced minute, ms"] = summary(onset, "onset_ms");
+    const auto presses = runMode({QStringLiteral("--press")}, env);
+    column.cells["press to first sound, first press, ms"] = summary(presses, "press_first_ms");
+    column.cells["press to first sound, after 3.3 s silence, ms"] = summary(presses, "press_rest_ms");
+    column.cells["press to first sound, 0.3 s after the last, ms"] = summary(presses, "press_open_ms");
+    column.cells["presses with no sound at the sink"] = std::to_string(presses.count("press_silent"));
+    std::multimap<std::string, double> gaps;
+    for (const auto& [k, v] : onset)
+        if (k == "gap_ms")
+            gaps.emplace("gap", v);
+    for (const auto& [k, v] : presses)
+        if (k == "press_gap_ms")
+            gaps.emplace("gap", v);
+    column.cells["longest silence between clips, ms"] = summary(gaps, "gap");
+    const auto longClip = runMode({QStringLiteral("--long")}, env);
+    column.cells["10-minute clip: press to first sound, ms"] = summary(longClip, "long_first_ms");
+    column.cells["10-minute clip: peak memory, MB"] = summary(longClip, "long_peak_mb");
+    return column;
+}
+
+qint64 startPulse(const QString& runtime, QProcess& server)
+{
+    const QString pulse = QStandardPaths::findExecutable(QStringLiteral("pulseaudio"));
+    if (pulse.isEmpty() || QStandardPaths::findExecutable(QStringLiteral("parec")).isEmpty())
+        return -1;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    env.insert(QStringLiteral("PULSE_RUNTIME_PATH"), runtime);
+    env.insert(QStringLiteral("HOME"), runtime);
+    server.setProcessEnvironment(env);
+    server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    server.setStandardErrorFile(runtime + QStringLiteral("/server.log"));
+    server.start(pulse, {QStringLiteral("-n"), QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"),
+                         QStringLiteral("--use-pid-file=no"), QStringLiteral("-F"), QStringLiteral("/dev/null"),
+                         QStringLiteral("-L"), QStringLiteral("module-null-sink sink_name=%1 rate=48000 channels=2").arg(QLatin1String(kSinkName)),
+                         QStringLiteral("-L"), QStringLiteral("module-native-protocol-unix socket=%1/native auth-anonymous=1").arg(runtime)});
+    if (!server.waitForStarted())
+        return -1;
+    for (int i = 0; i < 50 && !QFile::exists(runtime + QStringLiteral("/native")); ++i)
+        std::this_thread::sleep_for(Ms(100));
+    return QFile::exists(runtime + QStringLiteral("/native")) ? server.processId() : -1;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const QStringList args = QCoreApplication::arguments().mid(1);
+    if (!args.isEmpty() && args.front().startsWith(QLatin1String("--")))
+        return runChild(args.front(), args.mid(1));
+
+    const int idleSeconds = args.size() > 0 ? std::max(5, args[0].toInt()) : 20;
+    const int minutes = args.size() > 1 ? std::max(2, args[1].toInt()) : 6;
+
+    std::vector<Column> columns;
+    QTemporaryDir runtime;
+    QProcess server;
+    const qint64 serverPid = startPulse(runtime.path(), server);
+    if (serverPid > 0) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("SDL_AUDIODRIVER"), QStringLiteral("pulseaudio"));
+        env.insert(QStringLiteral("PULSE_SERVER"), QStringLiteral("unix:%1/native").arg(runtime.path()));
+        env.insert(QStringLiteral("PULSE_SINK"), QLatin1String(kSinkName));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+        env.insert(QStringLiteral("PULSE_RUNTIME_PATH"), runtime.path());
+        env.insert(QStringLiteral("HOME"), runtime.path());
+        columns.push_back(measure("PulseAudio, null sink", env, serverPid, idleSeconds, minutes));
+        server.terminate();
+        server.waitForFinished();
+    } else {
+        std::printf("skipped: no pulseaudio and parec here to run a private sound server with a null sink\n");
+    }
+    QProcessEnvironment disk = QProcessEnvironment::systemEnvironment();
+    disk.insert(QStringLiteral("SDL_AUDIODRIVER"), QStringLiteral("disk"));
+    disk.insert(QStringLiteral("SDL_DISKAUDIOFILE"), QStringLiteral("/dev/null"));
+    columns.push_back(measure("SDL disk driver", disk, -1, idleSeconds, minutes));
+
+    std::printf("clips of %d ms, 22050 Hz mono; idle windows of %d s scaled to 60 s; %d announced minutes\n", kClipMs,
+                idleSeconds, minutes);
+    std::printf("figures of several runs are min / median / max\n\n");
+    for (const char* row : {"idle CPU per 60 s", "wake-ups, idle", "first sound of an announced minute, ms",
+                            "press to first sound, first press, ms", "press to first sound, after 3.3 s silence, ms",
+                            "press to first sound, 0.3 s after the last, ms", "presses with no sound at the sink",
+                            "10-minute clip: press to first sound, ms",
+                            "10-minute clip: peak memory, MB", "longest silence between clips, ms"}) {
+        std::printf("%s\n", row);
+        for (const Column& column : columns)
+            std::printf("    %-22s %s\n", column.name.c_str(), column.cells.count(row) ? column.cells.at(row).c_str() : "n/a");
+    }
+    return 0;
+}

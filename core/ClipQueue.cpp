@@ -1,0 +1,150 @@
+#include "core/ClipQueue.h"
+
+#include <algorithm>
+#include <cstring>
+
+void ClipQueue::setFormat(int channels, std::size_t periodSamples, std::size_t capacitySamples)
+{
+    std::vector<std::int16_t> ring(std::max(capacitySamples, 2 * periodSamples));
+    const std::lock_guard lock(m_mutex);
+    m_ring.swap(ring);
+    m_channels = channels;
+    m_period = periodSamples;
+    m_written = m_taken = m_clipStart = 0;
+    m_inClip = m_clipEnded = false;
+    // The old ring is freed on leaving, after the lock.
+}
+
+void ClipQueue::beginClip()
+{
+    const std::lock_guard lock(m_mutex);
+    m_clipStart = m_written;
+    m_inClip = true;
+    m_clipEnded = false;
+    m_lastTake = SteadyClock::now();
+}
+
+std::size_t ClipQueue::room() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_ring.size() - static_cast<std::size_t>(m_written - m_taken);
+}
+
+std::size_t ClipQueue::write(const std::int16_t* samples, std::size_t count)
+{
+    const std::lock_guard lock(m_mutex);
+    if (!m_inClip || m_clipEnded || m_ring.empty())
+        return 0;
+    const std::size_t size = m_ring.size();
+    const std::size_t n = std::min(count, size - static_cast<std::size_t>(m_written - m_taken));
+    std::size_t at = static_cast<std::size_t>(m_written % size);
+    const std::size_t first = std::min(n, size - at);
+    std::memcpy(m_ring.data() + at, samples, first * sizeof(std::int16_t));
+    std::memcpy(m_ring.data(), samples + first, (n - first) * sizeof(std::int16_t));
+    m_written += n;
+    return n;
+}
+
+void ClipQueue::endClip()
+{
+    const std::lock_guard lock(m_mutex);
+    if (m_inClip)
+        m_clipEnded = true;
+}
+
+void ClipQueue::stopClip()
+{
+    const std::lock_guard lock(m_mutex);
+    if (m_inClip && !playedOutLocked())
+        m_written = std::max(m_taken, m_clipStart);
+    m_inClip = false;
+    m_clipEnded = false;
+    m_lastActivity = SteadyClock::now();
+}
+
+bool ClipQueue::playedOut() const
+{
+    const std::lock_guard lock(m_mutex);
+    return playedOutLocked();
+}
+
+bool ClipQueue::drained() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_taken >= m_written;
+}
+
+bool ClipQueue::playedOutLocked() const
+{
+    return !m_inClip || (m_clipEnded && m_written - std::max(m_taken, m_clipStart) <= m_period);
+}
+
+// Less than half the ring is filled: the writer can top it up well before
+// the output runs dry.
+bool ClipQueue::lowLocked() const
+{
+    return m_inClip && !m_clipEnded && (m_written - m_taken) * 2 < m_ring.size();
+}
+
+ClipQueue::Progress ClipQueue::wait(SteadyClock::time_point deadline, bool wantData)
+{
+    std::unique_lock lock(m_mutex);
+    m_writerWaiting = true;
+    Progress progress = Progress::Deadline;
+    for (;;) {
+        if (playedOutLocked()) {
+            progress = Progress::PlayedOut;
+            break;
+        }
+        if (wantData && lowLocked()) {
+            progress = Progress::NeedsData;
+            break;
+        }
+        const SteadyClock::time_point now = SteadyClock::now();
+        const SteadyClock::time_point stallAt = m_lastTake + kStallLimit;
+        if (now >= stallAt) {
+            progress = Progress::Stalled;
+            break;
+        }
+        if (now >= deadline)
+            break;
+        m_progressed.wait_until(lock, std::min(deadline, stallAt));
+    }
+    m_writerWaiting = false;
+    return progress;
+}
+
+void ClipQueue::render(std::int16_t* out, std::size_t count)
+{
+    bool wake = false;
+    std::size_t n = 0;
+    {
+        const std::lock_guard lock(m_mutex);
+        const std::size_t size = m_ring.size();
+        if (size > 0) {
+            n = std::min(count, static_cast<std::size_t>(m_written - m_taken));
+            const std::size_t at = static_cast<std::size_t>(m_taken % size);
+            const std::size_t first = std::min(n, size - at);
+            std::memcpy(out, m_ring.data() + at, first * sizeof(std::int16_t));
+            std::memcpy(out + first, m_ring.data(), (n - first) * sizeof(std::int16_t));
+            m_taken += n;
+        }
+        m_lastTake = SteadyClock::now();
+        wake = m_writerWaiting && (playedOutLocked() || lowLocked());
+    }
+    std::memset(out + n, 0, (count - n) * sizeof(std::int16_t));
+    if (wake)
+        m_progressed.notify_all();
+}
+
+ClipQueue::SteadyClock::time_point ClipQueue::restDue(SteadyClock::duration rest) const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_inClip ? SteadyClock::time_point::max() : m_lastActivity + rest;
+}
+
+void ClipQueue::keepAwake(SteadyClock::time_point until)
+{
+    const std::lock_guard lock(m_mutex);
+    m_lastActivity = std::max(m_lastActivity, until);
+}
