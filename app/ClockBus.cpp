@@ -2,9 +2,9 @@
 
 #include "app/AppLog.h"
 #include "app/frmZEPA.h"
-#include "clock/TableText.h"
+#include "core/TableText.h"
 #include "languages/LanguageSlots.h"
-#include "schedule/AlarmTime.h"
+#include "core/AlarmTime.h"
 #include "schedule/Scheduler.h"
 #include "settings/SettingsFile.h"
 #include "speech/Announcer.h"

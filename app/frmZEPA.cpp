@@ -5,7 +5,7 @@
 #include "app/Icon.h"
 #include "clock/Clock.h"
 #include "clock/ClockFace.h"
-#include "clock/TableText.h"
+#include "core/TableText.h"
 #include "clock/WindowMetrics.h"
 #include "languages/LanguageSlots.h"
 #include "schedule/Scheduler.h"

@@ -1,6 +1,6 @@
 #include "languages/frmLanSet.h"
 
-#include "clock/TableText.h"
+#include "core/TableText.h"
 #include "clock/WindowMetrics.h"
 #include "languages/LanguageSlots.h"
 

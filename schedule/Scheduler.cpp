@@ -2,8 +2,8 @@
 
 #include "clock/Clock.h"
 #include "clock/ClockFace.h"
-#include "clock/TableText.h"
-#include "schedule/AlarmTime.h"
+#include "core/TableText.h"
+#include "core/AlarmTime.h"
 #include "schedule/ScheduleLog.h"
 #include "speech/Announcer.h"
 
@@ -16,33 +16,6 @@
 #include <QTime>
 #include <QTimer>
 #include <QWidget>
-
-bool IntervalRuleFires(const QTime& now, std::int16_t interval)
-{
-    if (interval == -1 || now.second() > 1)
-        return false;
-    // No operation stores 0 or another negative value; should one ever get
-    // there, it announces nothing rather than divide by zero.
-    return interval > 0 && now.minute() % interval == 0;
-}
-
-bool MidnightRuleFires(const QTime& now)
-{
-    return now.hour() == 0 && now.minute() == 0;
-}
-
-bool AlarmRuleFires(const QTime& now, const QString& alarmText)
-{
-    const std::optional<QTime> alarm = parseAlarmTime(alarmText);
-    return alarm && alarm->hour() == now.hour() && alarm->minute() == now.minute() && now.second() <= 20;
-}
-
-qint64 minuteOf(const QDateTime& moment)
-{
-    constexpr qint64 msPerMinute = 60 * 1000;
-    const qint64 ms = moment.toMSecsSinceEpoch();
-    return ms >= 0 ? ms / msPerMinute : (ms - (msPerMinute - 1)) / msPerMinute;
-}
 
 Scheduler::Scheduler(const Clock& clock, Announcer& announcer, ClockFace& face, const ScheduleControls& controls)
     : m_clock(clock)

@@ -1,14 +1,14 @@
 #include "settings/SettingsFile.h"
 
-#include "clock/TableText.h"
-#include "languages/FolderName.h"
+#include "core/TableText.h"
+#include "core/FolderName.h"
 #include "languages/LanguageSlots.h"
-#include "schedule/AlarmTime.h"
-#include "schedule/IntervalTable.h"
+#include "core/AlarmTime.h"
+#include "core/IntervalTable.h"
 #include "schedule/Scheduler.h"
 #include "settings/SettingsLog.h"
-#include "settings/SettingsText.h"
-#include "settings/SystemCodePage.h"
+#include "core/SettingsText.h"
+#include "core/SystemCodePage.h"
 
 #include <QFile>
 #include <QFileInfo>

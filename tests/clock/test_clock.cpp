@@ -1,6 +1,6 @@
 #include "clock/ClockFace.h"
-#include "clock/DateCaption.h"
-#include "clock/TimeText.h"
+#include "core/DateCaption.h"
+#include "core/TimeText.h"
 #include "tests/support/FakeClock.h"
 
 #include <QLabel>

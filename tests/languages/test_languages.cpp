@@ -1,4 +1,4 @@
-#include "clock/TableText.h"
+#include "core/TableText.h"
 #include "clock/WindowMetrics.h"
 #include "languages/LanguageSlots.h"
 #include "languages/frmLanSet.h"

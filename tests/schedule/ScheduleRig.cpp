@@ -1,6 +1,6 @@
 #include "tests/schedule/ScheduleRig.h"
 
-#include "schedule/IntervalTable.h"
+#include "core/IntervalTable.h"
 
 #include <QAction>
 #include <QGroupBox>

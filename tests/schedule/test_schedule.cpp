@@ -1,6 +1,6 @@
-#include "clock/DateCaption.h"
-#include "schedule/AlarmTime.h"
-#include "schedule/IntervalTable.h"
+#include "core/DateCaption.h"
+#include "core/AlarmTime.h"
+#include "core/IntervalTable.h"
 #include "schedule/Scheduler.h"
 #include "tests/schedule/ScheduleRig.h"
 
