@@ -6,7 +6,7 @@
 #include "clock/Clock.h"
 #include "clock/ClockFace.h"
 #include "core/TableText.h"
-#include "clock/WindowMetrics.h"
+#include "ui/WindowMetrics.h"
 #include "languages/LanguageSlots.h"
 #include "schedule/Scheduler.h"
 #include "settings/SettingsFile.h"

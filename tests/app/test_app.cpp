@@ -1,7 +1,7 @@
 #include "app/ControlTable.h"
 #include "app/frmZEPA.h"
 #include "clock/ClockFace.h"
-#include "clock/WindowMetrics.h"
+#include "ui/WindowMetrics.h"
 #include "core/TableText.h"
 #include "languages/LanguageSlots.h"
 #include "core/IntervalTable.h"

@@ -1,5 +1,5 @@
 #include "core/TableText.h"
-#include "clock/WindowMetrics.h"
+#include "ui/WindowMetrics.h"
 #include "languages/LanguageSlots.h"
 #include "languages/frmLanSet.h"
 #include "tests/support/MessageBoxAnswerer.h"
