@@ -2,10 +2,9 @@
 
 #include "app/AppLog.h"
 #include "app/frmZEPA.h"
-#include "clock/TableText.h"
+#include "core/TableText.h"
 #include "languages/LanguageSlots.h"
-#include "languages/frmLanSet.h"
-#include "schedule/AlarmTime.h"
+#include "core/AlarmTime.h"
 #include "schedule/Scheduler.h"
 #include "settings/SettingsFile.h"
 #include "speech/Announcer.h"
@@ -116,7 +115,7 @@ ClockBus::ClockBus(frmZEPA& window, QDBusConnection connection)
         window.announcer(), this, [this] { m_window.announcer().cmdNowTime_Click(); },
         [this] {
             Scheduler& scheduler = m_window.scheduler();
-            if (scheduler.controls().tmrAlarmInt->isActive())
+            if (scheduler.isAlarmRinging())
                 scheduler.cmdAlarmStop_Click();
         });
     refreshProperties();

@@ -2,12 +2,12 @@
 
 #include "app/ClockBus.h"
 #include "clock/Clock.h"
-#include "clock/TimeText.h"
-#include "languages/SlotTable.h"
+#include "core/TimeText.h"
+#include "core/SlotTable.h"
 #include "settings/SettingsFile.h"
 #include "speech/MediaDevice.h"
-#include "speech/SpokenTime.h"
-#include "speech/WavDecoder.h"
+#include "core/SpokenTime.h"
+#include "core/WavDecoder.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>

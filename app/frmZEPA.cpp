@@ -1,13 +1,13 @@
 #include "app/frmZEPA.h"
 
 #include "app/AppLog.h"
+#include "app/ControlTable.h"
 #include "app/Icon.h"
 #include "clock/Clock.h"
 #include "clock/ClockFace.h"
-#include "clock/TableText.h"
-#include "clock/WindowMetrics.h"
+#include "core/TableText.h"
+#include "ui/WindowMetrics.h"
 #include "languages/LanguageSlots.h"
-#include "languages/frmLanSet.h"
 #include "schedule/Scheduler.h"
 #include "settings/SettingsFile.h"
 #include "speech/Announcer.h"
@@ -17,6 +17,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QGroupBox>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -38,13 +39,13 @@ constexpr int kTop = 2265;
 // Menu items here carry their marks only through the handlers, as the
 // settings writer and the tests read them: a checkable QAction would
 // otherwise flip its own mark before the handler runs.
-template <typename Receiver>
-void connectClick(QAction* action, Receiver* receiver, void (Receiver::*handler)())
+template <typename Handler>
+void connectClick(QAction* action, Handler handler)
 {
-    QObject::connect(action, &QAction::triggered, action, [action, receiver, handler](bool checked) {
+    QObject::connect(action, &QAction::triggered, action, [action, handler](bool checked) {
         if (action->isCheckable())
             action->setChecked(!checked);
-        (receiver->*handler)();
+        handler();
     });
 }
 
@@ -61,38 +62,47 @@ QAction* addItem(QMenu* menu, const char* name, const char* caption, bool checka
     return addItem(menu, std::string_view(name), std::string_view(caption), checkable);
 }
 
-struct LabelLook {
-    QColor text;
-    bool transparent;
-    bool autoSize;
-};
-
-QLabel* makeLabel(QWidget* parent, const char* name, const char* text, const QRect& place, const LabelLook& look)
+QWidget* makeControl(const ControlItem& item, QWidget* parent, const QRect& place)
 {
-    auto* label = new QLabel(QString::fromLatin1(text), parent);
-    label->setObjectName(QString::fromLatin1(name));
-    label->setGeometry(place);
-    label->setFrameStyle(QFrame::Box | QFrame::Plain);
-    label->setLineWidth(1);
-    label->setAlignment(Qt::AlignCenter);
-    // Folder names are shown as typed, never read as markup.
-    label->setTextFormat(Qt::PlainText);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, look.text);
-    label->setPalette(palette);
-    label->setAutoFillBackground(!look.transparent);
-    // A label that does not size itself wraps its text onto further lines.
-    label->setWordWrap(!look.autoSize);
-    return label;
-}
-
-QPushButton* makeButton(QWidget* parent, const char* name, const char* text, const QRect& place)
-{
-    auto* button = new QPushButton(QString::fromLatin1(text), parent);
-    button->setObjectName(QString::fromLatin1(name));
-    button->setGeometry(place);
-    button->setAutoDefault(false);
-    return button;
+    const QString text = tableText(item.text);
+    QWidget* control = nullptr;
+    switch (item.kind) {
+    case ControlKind::Label: {
+        auto* label = new QLabel(text, parent);
+        label->setFrameStyle(QFrame::Box | QFrame::Plain);
+        label->setLineWidth(1);
+        label->setAlignment(Qt::AlignCenter);
+        // Folder names are shown as typed, never read as markup.
+        label->setTextFormat(Qt::PlainText);
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::WindowText, QColor(item.textColour.red, item.textColour.green, item.textColour.blue));
+        label->setPalette(palette);
+        label->setAutoFillBackground(!item.transparent);
+        label->setWordWrap(!item.autoSize);
+        control = label;
+        break;
+    }
+    case ControlKind::Button: {
+        auto* button = new QPushButton(text, parent);
+        button->setAutoDefault(false);
+        control = button;
+        break;
+    }
+    case ControlKind::TextBox: {
+        auto* edit = new QLineEdit(text, parent);
+        edit->setAlignment(Qt::AlignCenter);
+        control = edit;
+        break;
+    }
+    case ControlKind::Frame:
+        control = new QGroupBox(text, parent);
+        break;
+    }
+    control->setObjectName(tableText(item.name));
+    control->setGeometry(place);
+    if (!item.visible)
+        control->hide();
+    return control;
 }
 
 QTimer* makeTimer(QObject* parent, const char* name, int intervalMs)
@@ -148,10 +158,8 @@ frmZEPA::frmZEPA(const Clock& clock, MediaDevice& mmctlWavFile, QWidget* parent)
     controls.mnuAlarmTime = mnuAlarmTime;
     controls.fraAlarmSet = fraAlarmSet;
     controls.txtAlarmTime = txtAlarmTime;
-    controls.cmdAlrmOK = cmdAlrmOK;
     controls.lblAlarmTime = lblAlarmTime;
     controls.cmdAlarmStop = cmdAlarmStop;
-    controls.cmdAlarmTest = cmdAlarmTest;
     m_scheduler = std::make_unique<Scheduler>(m_clock, *m_announcer, *m_face, controls);
     m_settings = std::make_unique<SettingsFile>(*m_languages, *m_scheduler, this);
 
@@ -171,34 +179,31 @@ void frmZEPA::createControls()
         return twipsRect(left, top, width, height, dpi);
     };
 
-    lblAMPM = makeLabel(client, "lblAMPM", "AM/PM", place(360, 0, 1110, 345), {QColor(192, 192, 255), true, true});
+    QHash<QString, QWidget*> made{{tableText(kClientName), client}};
+    for (const ControlItem& item : kControls) {
+        QWidget* parent = made.value(tableText(item.parent));
+        Q_ASSERT(parent);
+        made.insert(tableText(item.name), makeControl(item, parent, place(item.left, item.top, item.width, item.height)));
+    }
+    const auto control = [&made]<typename Widget>(Widget*& member, const char* name) {
+        member = qobject_cast<Widget*>(made.value(QString::fromLatin1(name)));
+        Q_ASSERT(member);
+    };
+    control(lblAMPM, "lblAMPM");
+    control(lblTime, "lblTime");
+    control(lblLanguage, "lblLanguage");
+    control(lblTimeInterval, "lblTimeInterval");
+    control(cmdNowTime, "cmdNowTime");
+    control(lblAlarmTime, "lblAlarmTime");
+    control(fraAlarmSet, "fraAlarmSet");
+    control(txtAlarmTime, "txtAlarmTime");
+    control(cmdAlrmOK, "cmdAlrmOK");
+    control(cmdAlarmTest, "cmdAlarmTest");
+    control(cmdAlarmStop, "cmdAlarmStop");
+
     lblAMPM->setFont(japaneseFont(kMinchoFamily, 14.25, true, true));
-    lblTime = makeLabel(client, "lblTime", "00:00:00", place(480, 360, 1965, 555), {QColor(128, 255, 255), false, true});
     lblTime->setFont(japaneseFont(kMinchoFamily, 24, true, true));
-    lblLanguage = makeLabel(client, "lblLanguage", "language", place(840, 960, 1215, 255), {QColor(192, 192, 255), false, false});
-    lblTimeInterval = makeLabel(client, "lblTimeInterval", "Time Interval  1min", place(840, 1200, 1215, 495),
-                                {QColor(255, 192, 192), true, false});
-    cmdNowTime = makeButton(client, "cmdNowTime", "Time", place(0, 1440, 645, 330));
-    lblAlarmTime = makeLabel(client, "lblAlarmTime", "alarm", place(2280, 1200, 615, 495), {QColor(255, 255, 0), false, false});
-    lblAlarmTime->hide();
-
-    fraAlarmSet = new QGroupBox(QStringLiteral("24hors Style"), client);
-    fraAlarmSet->setObjectName(QStringLiteral("fraAlarmSet"));
-    fraAlarmSet->setGeometry(place(1440, 0, 1455, 975));
-    txtAlarmTime = new QLineEdit(QStringLiteral("8:00"), fraAlarmSet);
-    txtAlarmTime->setObjectName(QStringLiteral("txtAlarmTime"));
-    txtAlarmTime->setGeometry(place(120, 240, 975, 285));
-    txtAlarmTime->setAlignment(Qt::AlignCenter);
-    cmdAlrmOK = makeButton(fraAlarmSet, "cmdAlrmOK", "O.K.", place(120, 600, 495, 255));
-    fraAlarmSet->hide();
-
-    cmdAlarmTest = makeButton(client, "cmdAlarmTest", "AlarmTest", place(1800, 1080, 975, 255));
-    cmdAlarmTest->hide();
-
-    // Made last so that, once shown over the whole window, it lies on top.
-    cmdAlarmStop = makeButton(client, "cmdAlarmStop", "Stop", place(2280, 1440, 615, 405));
     cmdAlarmStop->setFont(japaneseFont(kGothicFamily, 20.25, true));
-    cmdAlarmStop->hide();
 }
 
 void frmZEPA::createMenus()
@@ -260,18 +265,21 @@ void frmZEPA::connectHandlers()
     connect(cmdAlarmStop, &QPushButton::clicked, this, [this] { m_scheduler->cmdAlarmStop_Click(); });
     connect(cmdAlarmTest, &QPushButton::clicked, this, [this] { m_scheduler->cmdAlarmTest_Click(); });
 
-    connectClick(mnuLangSet, m_languages.get(), &LanguageSlots::mnuLangSet_Click);
+    connectClick(mnuLangSet, [this] { m_languages->mnuLangSet_Click(); });
     connect(mnuSaveSet, &QAction::triggered, this, [this] { static_cast<void>(m_settings->mnuSaveSet_Click()); });
-    connectClick(mnuInfo, this, &frmZEPA::mnuInfo_Click);
-    connectClick(mnuEndSaveSet, this, &frmZEPA::mnuEndSaveSet_Click);
-    connectClick(mnuEnd, this, &frmZEPA::mnuEnd_Click);
+    connectClick(mnuInfo, [this] { mnuInfo_Click(); });
+    connectClick(mnuEndSaveSet, [this] { mnuEndSaveSet_Click(); });
+    connectClick(mnuEnd, [this] { mnuEnd_Click(); });
 
+    // The item tables name the handlers: mnuEnglish_Click is the selection
+    // of the slot whose item is mnuEnglish, mnu15Min_Click the choice of the
+    // interval whose item is mnu15Min.
     for (std::size_t i = 0; i < kSlotCount; ++i)
-        connectClick(languageItems[i], m_languages.get(), LanguageSlots::handlers()[i]);
+        connectClick(languageItems[i], [this, i] { m_languages->selectSlot(static_cast<int>(i)); });
     for (std::size_t i = 0; i < kIntervalItems.size(); ++i)
-        connectClick(intervalItems[i], m_scheduler.get(), Scheduler::intervalHandlers()[i]);
-    connectClick(mnuAlarmOn, m_scheduler.get(), &Scheduler::mnuAlarmOn_Click);
-    connectClick(mnuAlarmTime, m_scheduler.get(), &Scheduler::mnuAlarmTime_Click);
+        connectClick(intervalItems[i], [this, i] { m_scheduler->selectInterval(i); });
+    connectClick(mnuAlarmOn, [this] { m_scheduler->mnuAlarmOn_Click(); });
+    connectClick(mnuAlarmTime, [this] { m_scheduler->mnuAlarmTime_Click(); });
 }
 
 void frmZEPA::createKeyboardAccess()
@@ -307,9 +315,8 @@ void frmZEPA::frmZEPA_Load()
         greeting.exec();
     }
     qCDebug(lcApp) << "starting in" << QDir::currentPath();
-    m_scheduler->intInterval = -1;
+    m_scheduler->startUp();
     m_face->ShowDateCaption();
-    m_scheduler->intAlarmCount = 0;
     m_languages->HideAllLanguages();
     m_settings->readSettings();
     mnuUser00->setEnabled(false);
@@ -338,8 +345,7 @@ void frmZEPA::mnuEnd_Click()
     Timer1->stop();
     Timer2->stop();
     tmrAlarmInt->stop();
-    if (frmLanSet* dialog = m_languages->existingDialog())
-        delete dialog;
+    m_languages->closeDialog();
     close();
     QCoreApplication::quit();
 }

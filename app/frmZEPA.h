@@ -1,7 +1,7 @@
 #pragma once
 
-#include "languages/SlotTable.h"
-#include "schedule/IntervalTable.h"
+#include "core/SlotTable.h"
+#include "core/IntervalTable.h"
 
 #include <QMainWindow>
 

@@ -3,7 +3,7 @@
 #include "app/SpeakOnce.h"
 #include "app/frmZEPA.h"
 #include "clock/Clock.h"
-#include "clock/WindowMetrics.h"
+#include "ui/WindowMetrics.h"
 #include "speech/SdlMediaDevice.h"
 
 #include <QApplication>

@@ -14,10 +14,10 @@
 //
 //   bench_playback [ANNOUNCEMENTS]     (default 8)
 
-#include "clock/Clock.h"
-#include "languages/VoiceSelection.h"
 #include "speech/Announcer.h"
 #include "speech/SdlMediaDevice.h"
+#include "tests/support/FakeClock.h"
+#include "tests/support/FakeVoice.h"
 #include "tests/support/TestWav.h"
 
 #include <QApplication>
@@ -45,16 +45,7 @@ constexpr int kClipMs = 300;
 constexpr int kClipsPerAnnouncement = 3;
 constexpr auto kPauseBetween = std::chrono::milliseconds(400);
 
-class EightFifteen final : public Clock {
-public:
-    [[nodiscard]] QDateTime now() const override { return QDateTime(QDate(2026, 3, 4), QTime(8, 15)); }
-};
-
-class JapaneseVoice final : public VoiceSelection {
-public:
-    [[nodiscard]] QString voiceFolder() const override { return QStringLiteral("Voice"); }
-    [[nodiscard]] ReadingOrder readingOrder() const override { return ReadingOrder::Japanese; }
-};
+const QDateTime kEightFifteen(QDate(2026, 3, 4), QTime(8, 15));
 
 // The scheduler's own account, exact to the nanosecond (getrusage samples
 // at the timer tick, too coarse for a few milliseconds a second).
@@ -239,8 +230,8 @@ Figures runKeptOpen(const QString& dir, int announcements)
     std::vector<SteadyClock::time_point> clicks;
     Recording recording;
     {
-        EightFifteen clock;
-        JapaneseVoice voice;
+        const FakeClock clock(kEightFifteen);
+        const FakeVoice voice;
         QPushButton cmdNowTime;
         SdlMediaDevice sdl;
         PlayTimes device(sdl);
@@ -320,8 +311,8 @@ private:
 Figures runPerClip(const QString& dir, int announcements, double pace)
 {
     Figures figures;
-    EightFifteen clock;
-    JapaneseVoice voice;
+    const FakeClock clock(kEightFifteen);
+    const FakeVoice voice;
     QPushButton cmdNowTime;
     DevicePerClip device(dir);
     Announcer announcer(clock, device, voice, &cmdNowTime);

@@ -16,11 +16,11 @@
 
 #include "app/frmZEPA.h"
 #include "clock/Clock.h"
-#include "languages/SlotTable.h"
+#include "core/SlotTable.h"
 #include "languages/VoiceSelection.h"
 #include "speech/Announcer.h"
 #include "speech/SdlMediaDevice.h"
-#include "speech/SpokenTime.h"
+#include "core/SpokenTime.h"
 #include "tests/support/TestWav.h"
 
 #include <QApplication>

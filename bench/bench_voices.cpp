@@ -6,10 +6,10 @@
 // clips and the time `make` took.
 //
 // Usage: bench_voices
-#include "clock/TableText.h"
+#include "core/TableText.h"
 #include "speech/SdlMediaDevice.h"
-#include "speech/SpokenTime.h"
-#include "speech/WavDecoder.h"
+#include "core/SpokenTime.h"
+#include "core/WavDecoder.h"
 #include "speech/WavWriter.h"
 #include "tools/SpeechEngine.h"
 #include "tools/VoiceAudio.h"

@@ -2,8 +2,8 @@
 
 #include "clock/Clock.h"
 #include "clock/ClockLog.h"
-#include "clock/DateCaption.h"
-#include "clock/TimeText.h"
+#include "core/DateCaption.h"
+#include "core/TimeText.h"
 
 #include <QLabel>
 #include <QLocale>

@@ -7,11 +7,11 @@
 #include "clock/Clock.h"
 #include "languages/LanguageSlots.h"
 #include "languages/frmLanSet.h"
-#include "schedule/AlarmTime.h"
+#include "core/AlarmTime.h"
 #include "schedule/Scheduler.h"
 #include "settings/SettingsFile.h"
-#include "settings/SettingsText.h"
-#include "settings/SystemCodePage.h"
+#include "core/SettingsText.h"
+#include "core/SystemCodePage.h"
 #include "speech/MediaDevice.h"
 
 #include <QAction>

@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the decoder that the media device's OPEN uses.
 
 #include "speech/SdlMediaDevice.h"
-#include "speech/WavDecoder.h"
+#include "core/WavDecoder.h"
 
 #include <cstddef>
 #include <cstdint>

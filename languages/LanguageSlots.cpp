@@ -14,14 +14,6 @@
 
 namespace {
 
-consteval int slotOfItem(std::string_view menuItem)
-{
-    for (const LanguageSlot& slot : kSlots)
-        if (slot.menuItem == menuItem)
-            return slot.index;
-    throw "no slot has this menu item";
-}
-
 // Whether the clock will find the folder: each part of the name as written
 // or, as the voice files are looked up, ignoring letter case.
 bool voiceFolderExists(const QString& folder)
@@ -69,8 +61,17 @@ LanguageSlots::LanguageSlots(const std::array<QAction*, kSlotCount>& items, QLab
 {
 }
 
-// The dialog's buttons work on these slots, so it goes with them.
 LanguageSlots::~LanguageSlots()
+{
+    closeDialog();
+}
+
+frmLanSet* LanguageSlots::existingDialog() const
+{
+    return m_dialog;
+}
+
+void LanguageSlots::closeDialog()
 {
     delete m_dialog.data();
 }
@@ -99,68 +100,21 @@ void LanguageSlots::warnIfVoiceFolderMissing(int index)
                                             .arg(strLangFolder, QDir::currentPath(), order, shellWord(strLangFolder));
 }
 
-#define ZEPA_SELECT_HANDLER(item)                 \
-    void LanguageSlots::item##_Click()            \
-    {                                             \
-        static constexpr int slot = slotOfItem(#item); \
-        selectSlot(slot);                         \
-    }
-
-ZEPA_SELECT_HANDLER(mnuProgramer)
-ZEPA_SELECT_HANDLER(mnuJapanese)
-ZEPA_SELECT_HANDLER(mnuEnglish)
-ZEPA_SELECT_HANDLER(mnuGerman)
-ZEPA_SELECT_HANDLER(mnuKorean)
-ZEPA_SELECT_HANDLER(mnuChinese)
-ZEPA_SELECT_HANDLER(mnuFrench)
-ZEPA_SELECT_HANDLER(mnuSpanish)
-ZEPA_SELECT_HANDLER(mnuItalian)
-ZEPA_SELECT_HANDLER(mnuUser01)
-ZEPA_SELECT_HANDLER(mnuUser02)
-ZEPA_SELECT_HANDLER(mnuUser03)
-ZEPA_SELECT_HANDLER(mnuUser04)
-ZEPA_SELECT_HANDLER(mnuUser05)
-ZEPA_SELECT_HANDLER(mnuUser06)
-ZEPA_SELECT_HANDLER(mnuUser07)
-ZEPA_SELECT_HANDLER(mnuUser08)
-ZEPA_SELECT_HANDLER(mnuUser09)
-ZEPA_SELECT_HANDLER(mnuUser10)
-ZEPA_SELECT_HANDLER(mnuUser11)
-ZEPA_SELECT_HANDLER(mnuUser12)
-ZEPA_SELECT_HANDLER(mnuUser13)
-ZEPA_SELECT_HANDLER(mnuUser14)
-ZEPA_SELECT_HANDLER(mnuUser15)
-ZEPA_SELECT_HANDLER(mnuUser16)
-ZEPA_SELECT_HANDLER(mnuUser17)
-ZEPA_SELECT_HANDLER(mnuUser18)
-ZEPA_SELECT_HANDLER(mnuUser19)
-ZEPA_SELECT_HANDLER(mnuUser20)
-
-#undef ZEPA_SELECT_HANDLER
-
-const std::array<LanguageSlots::Handler, kSlotCount>& LanguageSlots::handlers()
-{
-    static constexpr std::array<Handler, kSlotCount> table{
-        &LanguageSlots::mnuProgramer_Click, &LanguageSlots::mnuJapanese_Click, &LanguageSlots::mnuEnglish_Click,
-        &LanguageSlots::mnuGerman_Click,    &LanguageSlots::mnuKorean_Click,   &LanguageSlots::mnuChinese_Click,
-        &LanguageSlots::mnuFrench_Click,    &LanguageSlots::mnuSpanish_Click,  &LanguageSlots::mnuItalian_Click,
-        &LanguageSlots::mnuUser01_Click,    &LanguageSlots::mnuUser02_Click,   &LanguageSlots::mnuUser03_Click,
-        &LanguageSlots::mnuUser04_Click,    &LanguageSlots::mnuUser05_Click,   &LanguageSlots::mnuUser06_Click,
-        &LanguageSlots::mnuUser07_Click,    &LanguageSlots::mnuUser08_Click,   &LanguageSlots::mnuUser09_Click,
-        &LanguageSlots::mnuUser10_Click,    &LanguageSlots::mnuUser11_Click,   &LanguageSlots::mnuUser12_Click,
-        &LanguageSlots::mnuUser13_Click,    &LanguageSlots::mnuUser14_Click,   &LanguageSlots::mnuUser15_Click,
-        &LanguageSlots::mnuUser16_Click,    &LanguageSlots::mnuUser17_Click,   &LanguageSlots::mnuUser18_Click,
-        &LanguageSlots::mnuUser19_Click,    &LanguageSlots::mnuUser20_Click,
-    };
-    return table;
-}
-
 void LanguageSlots::HideAllLanguages()
 {
     for (QAction* item : m_items)
         item->setEnabled(false);
     for (QAction* item : m_items)
         item->setVisible(false);
+}
+
+void LanguageSlots::restoreSlot(int index, const QString& folderName)
+{
+    setInUse(index, true);
+    setFolderName(index, folderName);
+    frmLanSet& rows = dialog();
+    rows.chkLangSet[static_cast<std::size_t>(index)]->setChecked(true);
+    rows.txtLanFolder[static_cast<std::size_t>(index)]->setText(folderName);
 }
 
 QAction* LanguageSlots::item(int index) const

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "languages/SlotTable.h"
+#include "core/SlotTable.h"
 #include "languages/VoiceSelection.h"
 
 #include <QPointer>
@@ -19,8 +19,6 @@ class frmLanSet;
 // check mark is the selection. Nothing here keeps a second copy of it.
 class LanguageSlots final : public VoiceSelection {
 public:
-    using Handler = void (LanguageSlots::*)();
-
     // items[i] is slot i's menu item; mainWindow parents the dialog so that
     // it never outlives the main window.
     LanguageSlots(const std::array<QAction*, kSlotCount>& items, QLabel* lblLanguage, QWidget* mainWindow);
@@ -29,44 +27,15 @@ public:
     LanguageSlots(const LanguageSlots&) = delete;
     LanguageSlots& operator=(const LanguageSlots&) = delete;
 
-    // Selection: the check mark moves to the slot, whose caption becomes
-    // strLangFolder and the lblLanguage caption.
+    // Selection, the handler of every Language item (mnuProgramer_Click ...
+    // mnuUser20_Click): the check mark moves to the slot, whose caption
+    // becomes strLangFolder and the lblLanguage caption.
     void selectSlot(int index);
-    void mnuProgramer_Click();
-    void mnuJapanese_Click();
-    void mnuEnglish_Click();
-    void mnuGerman_Click();
-    void mnuKorean_Click();
-    void mnuChinese_Click();
-    void mnuFrench_Click();
-    void mnuSpanish_Click();
-    void mnuItalian_Click();
-    void mnuUser01_Click();
-    void mnuUser02_Click();
-    void mnuUser03_Click();
-    void mnuUser04_Click();
-    void mnuUser05_Click();
-    void mnuUser06_Click();
-    void mnuUser07_Click();
-    void mnuUser08_Click();
-    void mnuUser09_Click();
-    void mnuUser10_Click();
-    void mnuUser11_Click();
-    void mnuUser12_Click();
-    void mnuUser13_Click();
-    void mnuUser14_Click();
-    void mnuUser15_Click();
-    void mnuUser16_Click();
-    void mnuUser17_Click();
-    void mnuUser18_Click();
-    void mnuUser19_Click();
-    void mnuUser20_Click();
-
-    // The handlers in slot order, for connecting the menu and for restoring
-    // a saved selection by slot index.
-    [[nodiscard]] static const std::array<Handler, kSlotCount>& handlers();
 
     void HideAllLanguages();
+    // A slot as the settings file saved it: in use under the folder name,
+    // with its dialog row ticked and holding the name.
+    void restoreSlot(int index, const QString& folderName);
 
     [[nodiscard]] QAction* item(int index) const;
     [[nodiscard]] bool isInUse(int index) const;
@@ -82,7 +51,10 @@ public:
     // slots and shows it. dialog() creates it hidden when it does not exist.
     void mnuLangSet_Click();
     [[nodiscard]] frmLanSet& dialog();
-    [[nodiscard]] frmLanSet* existingDialog() const { return m_dialog; }
+    [[nodiscard]] frmLanSet* existingDialog() const;
+    // The dialog's buttons work on these slots, so they alone delete it:
+    // here, at End and when they go.
+    void closeDialog();
 
     QString strLangFolder;
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "languages/SlotTable.h"
+#include "core/SlotTable.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 #include "languages/frmLanSet.h"
 
-#include "clock/TableText.h"
-#include "clock/WindowMetrics.h"
+#include "core/TableText.h"
+#include "ui/WindowMetrics.h"
 #include "languages/LanguageSlots.h"
 
 #include <QAction>

@@ -2,8 +2,8 @@
 
 #include "clock/Clock.h"
 #include "clock/ClockFace.h"
-#include "clock/TableText.h"
-#include "schedule/AlarmTime.h"
+#include "core/TableText.h"
+#include "core/AlarmTime.h"
 #include "schedule/ScheduleLog.h"
 #include "speech/Announcer.h"
 
@@ -17,79 +17,6 @@
 #include <QTimer>
 #include <QWidget>
 
-#include <string_view>
-
-bool IntervalRuleFires(const QTime& now, std::int16_t interval)
-{
-    if (interval == -1 || now.second() > 1)
-        return false;
-    // No operation stores 0 or another negative value; should one ever get
-    // there, it announces nothing rather than divide by zero.
-    return interval > 0 && now.minute() % interval == 0;
-}
-
-bool MidnightRuleFires(const QTime& now)
-{
-    return now.hour() == 0 && now.minute() == 0;
-}
-
-bool AlarmRuleFires(const QTime& now, const QString& alarmText)
-{
-    const std::optional<QTime> alarm = parseAlarmTime(alarmText);
-    return alarm && alarm->hour() == now.hour() && alarm->minute() == now.minute() && now.second() <= 20;
-}
-
-qint64 minuteOf(const QDateTime& moment)
-{
-    constexpr qint64 msPerMinute = 60 * 1000;
-    const qint64 ms = moment.toMSecsSinceEpoch();
-    return ms >= 0 ? ms / msPerMinute : (ms - (msPerMinute - 1)) / msPerMinute;
-}
-
-namespace {
-
-struct NamedHandler {
-    std::string_view menuItem;
-    Scheduler::Handler handler;
-};
-
-constexpr std::array<NamedHandler, kIntervalItems.size()> kNamedHandlers{{
-    {"mnuNothing", &Scheduler::mnuNothing_Click},
-    {"mnu0Min", &Scheduler::mnu0Min_Click},
-    {"mnu1Min", &Scheduler::mnu1Min_Click},
-    {"mnu2Min", &Scheduler::mnu2Min_Click},
-    {"mnu5Min", &Scheduler::mnu5Min_Click},
-    {"mnu10Min", &Scheduler::mnu10Min_Click},
-    {"mnu15Min", &Scheduler::mnu15Min_Click},
-    {"mnu30Min", &Scheduler::mnu30Min_Click},
-}};
-
-consteval bool handlersInMenuOrder()
-{
-    for (std::size_t i = 0; i < kIntervalItems.size(); ++i)
-        if (kNamedHandlers[i].menuItem != kIntervalItems[i].menuItem)
-            return false;
-    return true;
-}
-static_assert(handlersInMenuOrder());
-
-consteval std::size_t intervalIndex(std::string_view menuItem)
-{
-    for (std::size_t i = 0; i < kIntervalItems.size(); ++i)
-        if (kIntervalItems[i].menuItem == menuItem)
-            return i;
-    throw "no such interval item";
-}
-
-constexpr std::array<Scheduler::Handler, kIntervalItems.size()> kHandlers = [] {
-    std::array<Scheduler::Handler, kIntervalItems.size()> handlers{};
-    for (std::size_t i = 0; i < handlers.size(); ++i)
-        handlers[i] = kNamedHandlers[i].handler;
-    return handlers;
-}();
-
-} // namespace
-
 Scheduler::Scheduler(const Clock& clock, Announcer& announcer, ClockFace& face, const ScheduleControls& controls)
     : m_clock(clock)
     , m_announcer(announcer)
@@ -99,26 +26,33 @@ Scheduler::Scheduler(const Clock& clock, Announcer& announcer, ClockFace& face, 
 {
 }
 
-const std::array<Scheduler::Handler, kIntervalItems.size()>& Scheduler::intervalHandlers()
-{
-    return kHandlers;
-}
-
-void Scheduler::mnuNothing_Click() { selectInterval(intervalIndex("mnuNothing")); }
-void Scheduler::mnu0Min_Click() { selectInterval(intervalIndex("mnu0Min")); }
-void Scheduler::mnu1Min_Click() { selectInterval(intervalIndex("mnu1Min")); }
-void Scheduler::mnu2Min_Click() { selectInterval(intervalIndex("mnu2Min")); }
-void Scheduler::mnu5Min_Click() { selectInterval(intervalIndex("mnu5Min")); }
-void Scheduler::mnu10Min_Click() { selectInterval(intervalIndex("mnu10Min")); }
-void Scheduler::mnu15Min_Click() { selectInterval(intervalIndex("mnu15Min")); }
-void Scheduler::mnu30Min_Click() { selectInterval(intervalIndex("mnu30Min")); }
-
 void Scheduler::selectInterval(std::size_t index)
 {
     for (std::size_t i = 0; i < m_controls.intervalItems.size(); ++i)
         m_controls.intervalItems[i]->setChecked(i == index);
     intInterval = kIntervalItems[index].minutes;
     m_controls.lblTimeInterval->setText(QStringLiteral("Time Interval  ") + tableText(kIntervalItems[index].caption));
+}
+
+void Scheduler::startUp()
+{
+    intInterval = -1;
+    intAlarmCount = 0;
+}
+
+bool Scheduler::isIntervalMarked(std::size_t index) const
+{
+    return m_controls.intervalItems[index]->isChecked();
+}
+
+bool Scheduler::isAlarmOn() const
+{
+    return m_controls.mnuAlarmOn->isChecked();
+}
+
+bool Scheduler::isAlarmRinging() const
+{
+    return m_controls.tmrAlarmInt->isActive();
 }
 
 void Scheduler::Timer2_Tick()
@@ -191,6 +125,13 @@ void Scheduler::takeAlarmTimeFromBox()
         alarm = parseAlarmTime(m_alarmTextBeforeEdit);
     strAlarmTime = alarm ? formatAlarmTime(*alarm) : QString();
     m_controls.lblAlarmTime->setText(alarmLabelText(strAlarmTime));
+}
+
+void Scheduler::restoreAlarmTime(const QTime& time)
+{
+    strAlarmTime = formatAlarmTime(time);
+    m_controls.lblAlarmTime->setText(alarmLabelText(strAlarmTime));
+    m_controls.txtAlarmTime->setText(strAlarmTime);
 }
 
 void Scheduler::cmdAlrmOK_Click()

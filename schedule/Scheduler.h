@@ -1,6 +1,7 @@
 #pragma once
 
-#include "schedule/IntervalTable.h"
+#include "core/IntervalTable.h"
+#include "core/ScheduleRules.h"
 
 #include <QDateTime>
 #include <QString>
@@ -34,40 +35,22 @@ struct ScheduleControls {
     QAction* mnuAlarmTime = nullptr;
     QGroupBox* fraAlarmSet = nullptr;
     QLineEdit* txtAlarmTime = nullptr;
-    QPushButton* cmdAlrmOK = nullptr;
     QLabel* lblAlarmTime = nullptr;
     QPushButton* cmdAlarmStop = nullptr;
-    QPushButton* cmdAlarmTest = nullptr;
 };
-
-// The three rules of the once-a-second scheduler tick, as predicates.
-[[nodiscard]] bool IntervalRuleFires(const QTime& now, std::int16_t interval);
-[[nodiscard]] bool MidnightRuleFires(const QTime& now);
-// The alarm rule takes hour and minute from the text as parseAlarmTime reads
-// it; a text that is no time of day never rings.
-[[nodiscard]] bool AlarmRuleFires(const QTime& now, const QString& alarmText);
-// The minute of the clock that a moment falls in, counted on the time line
-// rather than the dial, so that the hour repeated when the clocks go back
-// is a different minute from the first.
-[[nodiscard]] qint64 minuteOf(const QDateTime& moment);
 
 // The announce interval, the scheduler tick and the daily alarm.
 class Scheduler final {
 public:
-    using Handler = void (Scheduler::*)();
-
     Scheduler(const Clock& clock, Announcer& announcer, ClockFace& face, const ScheduleControls& controls);
 
-    void mnuNothing_Click();
-    void mnu0Min_Click();
-    void mnu1Min_Click();
-    void mnu2Min_Click();
-    void mnu5Min_Click();
-    void mnu10Min_Click();
-    void mnu15Min_Click();
-    void mnu30Min_Click();
-    // The interval handlers in kIntervalItems order.
-    [[nodiscard]] static const std::array<Handler, kIntervalItems.size()>& intervalHandlers();
+    // The handler of every interval item (mnuNothing_Click, mnu0Min_Click,
+    // ... mnu30Min_Click): item index marks it alone and takes its interval.
+    void selectInterval(std::size_t index);
+
+    // The start-up step: no interval until the settings file names one,
+    // no alarm repeat counted.
+    void startUp();
 
     void Timer2_Tick();
 
@@ -94,12 +77,15 @@ public:
     // device to get that minute's clips ready.
     static constexpr int kWarmUpLeadSeconds = 2;
 
-    // The settings file saves the interval marks and the AlarmON mark, and
-    // restores a saved alarm time into lblAlarmTime and txtAlarmTime.
-    [[nodiscard]] const ScheduleControls& controls() const { return m_controls; }
+    // A saved alarm time: it takes effect, in lblAlarmTime and txtAlarmTime.
+    void restoreAlarmTime(const QTime& time);
+
+    // What the settings file saves and the bus reads.
+    [[nodiscard]] bool isIntervalMarked(std::size_t index) const;
+    [[nodiscard]] bool isAlarmOn() const;
+    [[nodiscard]] bool isAlarmRinging() const;
 
 private:
-    void selectInterval(std::size_t index);
     void startTimer2AtNextSecond();
     void warmUpAhead();
     void takeAlarmTimeFromBox();

@@ -1,22 +1,17 @@
 #include "settings/SettingsFile.h"
 
-#include "clock/TableText.h"
-#include "languages/FolderName.h"
+#include "core/TableText.h"
+#include "core/FolderName.h"
 #include "languages/LanguageSlots.h"
-#include "languages/frmLanSet.h"
-#include "schedule/AlarmTime.h"
-#include "schedule/IntervalTable.h"
+#include "core/AlarmTime.h"
+#include "core/IntervalTable.h"
 #include "schedule/Scheduler.h"
 #include "settings/SettingsLog.h"
-#include "settings/SettingsText.h"
-#include "settings/SystemCodePage.h"
+#include "core/SettingsText.h"
+#include "core/SystemCodePage.h"
 
-#include <QAction>
-#include <QCheckBox>
 #include <QFile>
 #include <QFileInfo>
-#include <QLabel>
-#include <QLineEdit>
 #include <QMessageBox>
 #include <QSaveFile>
 
@@ -33,15 +28,7 @@ namespace {
 const QString kFileName = QStringLiteral("zepa01.ini");
 const QString kMessageTitle = QStringLiteral("ZEPA103");
 
-consteval std::size_t intervalIndex(std::string_view menuItem)
-{
-    for (std::size_t i = 0; i < kIntervalItems.size(); ++i)
-        if (kIntervalItems[i].menuItem == menuItem)
-            return i;
-    throw "no such interval item";
-}
-
-constexpr std::size_t kNothingItem = intervalIndex("mnuNothing");
+constexpr std::size_t kNothingItem = intervalIndex("mnuNothing").value();
 
 [[nodiscard]] QString errnoText(int code)
 {
@@ -188,14 +175,14 @@ void SettingsFile::ApplySetting(const QString& key, const QString& value)
                                         [&value](const IntervalItem& candidate) { return value == tableText(candidate.caption); });
         const std::size_t index =
             item == kIntervalItems.end() ? kNothingItem : static_cast<std::size_t>(item - kIntervalItems.begin());
-        (m_scheduler.*Scheduler::intervalHandlers()[index])();
+        m_scheduler.selectInterval(index);
     }
     // A name longer than a path can be is no folder name: the pair is
     // passed over as a garbled one is.
     if (const std::optional<int> slot = slotOfKey(key); slot && isPossibleFolderName(value))
         RestoreLanguageSlot(*slot, value);
     if (key == readKey(kLanguageKey))
-        (m_languages.*LanguageSlots::handlers()[static_cast<std::size_t>(slotOfLanguageValue(value))])();
+        m_languages.selectSlot(slotOfLanguageValue(value));
     if (key == readKey(kAlarmOnKey)
         && std::any_of(kAlarmOnReadValues.begin(), kAlarmOnReadValues.end(),
                        [&value](const char* on) { return value == QLatin1String(on); }))
@@ -203,12 +190,8 @@ void SettingsFile::ApplySetting(const QString& key, const QString& value)
     if (key == readKey(kAlarmTimeKey)) {
         // A value that is no time of day (the empty one that is saved before
         // any alarm time was set included) leaves the alarm time in effect.
-        if (const std::optional<QTime> time = parseAlarmTime(value)) {
-            const ScheduleControls& controls = m_scheduler.controls();
-            m_scheduler.strAlarmTime = formatAlarmTime(*time);
-            controls.lblAlarmTime->setText(alarmLabelText(m_scheduler.strAlarmTime));
-            controls.txtAlarmTime->setText(m_scheduler.strAlarmTime);
-        }
+        if (const std::optional<QTime> time = parseAlarmTime(value))
+            m_scheduler.restoreAlarmTime(*time);
     }
 }
 
@@ -216,21 +199,16 @@ void SettingsFile::RestoreLanguageSlot(int slot, const QString& folderName)
 {
     if (slot < 0 || slot >= static_cast<int>(kSlotCount))
         return;
-    m_languages.setInUse(slot, true);
-    m_languages.setFolderName(slot, folderName);
-    frmLanSet& rows = m_languages.dialog();
-    rows.chkLangSet[static_cast<std::size_t>(slot)]->setChecked(true);
-    rows.txtLanFolder[static_cast<std::size_t>(slot)]->setText(folderName);
+    m_languages.restoreSlot(slot, folderName);
 }
 
 SavedChoices SettingsFile::savedChoices() const
 {
-    const ScheduleControls& controls = m_scheduler.controls();
     SavedChoices choices;
 
     choices.interval = tableText(kIntervalItems[kNothingItem].caption);
     for (std::size_t i = 0; i < kIntervalItems.size(); ++i) {
-        if (i != kNothingItem && controls.intervalItems[i]->isChecked()) {
+        if (i != kNothingItem && m_scheduler.isIntervalMarked(i)) {
             choices.interval = tableText(kIntervalItems[i].caption);
             break;
         }
@@ -243,7 +221,7 @@ SavedChoices SettingsFile::savedChoices() const
     const int selected = m_languages.selectedSlot();
     choices.language = tableText(kSlots[static_cast<std::size_t>(std::max(selected, 0))].builtInName);
 
-    choices.alarmOn = controls.mnuAlarmOn->isChecked();
+    choices.alarmOn = m_scheduler.isAlarmOn();
     const std::optional<QTime> alarm = parseAlarmTime(m_scheduler.strAlarmTime);
     choices.alarmTime = alarm ? formatAlarmTime(*alarm) : QString();
     return choices;

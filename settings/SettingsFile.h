@@ -1,6 +1,6 @@
 #pragma once
 
-#include "settings/SettingsText.h"
+#include "core/SettingsText.h"
 
 class LanguageSlots;
 class QByteArray;

@@ -1,7 +1,7 @@
 #include "speech/Announcer.h"
 
 #include "clock/Clock.h"
-#include "clock/TimeText.h"
+#include "core/TimeText.h"
 #include "languages/VoiceSelection.h"
 #include "speech/MediaDevice.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "speech/SpokenTime.h"
+#include "core/SpokenTime.h"
 
 #include <atomic>
 

@@ -1,11 +1,11 @@
 #include "speech/SdlMediaDevice.h"
 
 #include "core/ClipQueue.h"
-#include "speech/PathLookup.h"
+#include "core/PathLookup.h"
 #include "speech/SdlOutput.h"
 #include "speech/SoundOutput.h"
 #include "speech/SpeechLog.h"
-#include "speech/WavDecoder.h"
+#include "core/WavDecoder.h"
 
 #include <QDateTime>
 #include <QFileInfo>

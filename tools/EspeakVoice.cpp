@@ -1,6 +1,6 @@
 #include "tools/EspeakVoice.h"
 
-#include "clock/TableText.h"
+#include "core/TableText.h"
 #include "tools/Engines.h"
 #include "tools/SpeechEngine.h"
 

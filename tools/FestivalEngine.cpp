@@ -1,8 +1,8 @@
 #include "tools/Engines.h"
 #include "tools/SpeechEngine.h"
 
-#include "clock/TableText.h"
-#include "speech/WavDecoder.h"
+#include "core/TableText.h"
+#include "core/WavDecoder.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "tools/Engines.h"
 #include "tools/SpeechEngine.h"
 
-#include "clock/TableText.h"
+#include "core/TableText.h"
 
 #include <flite/flite.h>
 

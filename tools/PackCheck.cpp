@@ -1,6 +1,6 @@
 #include "tools/PackCheck.h"
 
-#include "speech/SpokenTime.h"
+#include "core/SpokenTime.h"
 
 #include <QDir>
 #include <QSet>

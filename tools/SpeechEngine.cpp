@@ -1,6 +1,6 @@
 #include "tools/SpeechEngine.h"
 
-#include "clock/TableText.h"
+#include "core/TableText.h"
 #include "tools/Engines.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include "tools/VoiceAudio.h"
 
 #include "speech/SdlMediaDevice.h"
-#include "speech/WavDecoder.h"
+#include "core/WavDecoder.h"
 #include "speech/WavWriter.h"
 
 #include <algorithm>

@@ -1,7 +1,11 @@
+#include "app/ControlTable.h"
 #include "app/frmZEPA.h"
 #include "clock/ClockFace.h"
-#include "clock/WindowMetrics.h"
+#include "ui/WindowMetrics.h"
+#include "core/TableText.h"
 #include "languages/LanguageSlots.h"
+#include "core/IntervalTable.h"
+#include "schedule/Scheduler.h"
 #include "speech/SdlMediaDevice.h"
 #include "speech/WavWriter.h"
 #include "tests/support/FakeClock.h"
@@ -56,11 +60,13 @@ private slots:
     void windowFrame();
     void controls_data();
     void controls();
+    void controlTableIsWhole();
     void controlFonts_data();
     void controlFonts();
     void menus_data();
     void menus();
     void menuMarksAtCreation();
+    void itemsSelectTheirOwnSlotAndInterval();
     void timers();
     void startUpHidesUser00AndStartsTimers();
     void faceRefreshesJustAfterEachSecond_data();
@@ -100,65 +106,92 @@ void TestApp::windowFrame()
 
 void TestApp::controls_data()
 {
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<QRect>("place");
-    QTest::addColumn<bool>("visible");
-    QTest::addColumn<QColor>("textColour");
-    QTest::addColumn<bool>("transparent");
-    QTest::addColumn<bool>("border");
-    QTest::addColumn<QString>("parentName");
-
-    const QColor none;
-    QTest::addRow("lblAMPM") << "lblAMPM" << "AM/PM" << QRect(360, 0, 1110, 345) << true << QColor(192, 192, 255) << true << true << "client";
-    QTest::addRow("lblTime") << "lblTime" << "00:00:00" << QRect(480, 360, 1965, 555) << true << QColor(128, 255, 255) << false << true << "client";
-    QTest::addRow("lblLanguage") << "lblLanguage" << "language" << QRect(840, 960, 1215, 255) << true << QColor(192, 192, 255) << false << true << "client";
-    QTest::addRow("lblTimeInterval") << "lblTimeInterval" << "Time Interval  1min" << QRect(840, 1200, 1215, 495) << true << QColor(255, 192, 192) << true << true << "client";
-    QTest::addRow("cmdNowTime") << "cmdNowTime" << "Time" << QRect(0, 1440, 645, 330) << true << none << false << false << "client";
-    QTest::addRow("lblAlarmTime") << "lblAlarmTime" << "alarm" << QRect(2280, 1200, 615, 495) << false << QColor(255, 255, 0) << false << true << "client";
-    QTest::addRow("cmdAlarmStop") << "cmdAlarmStop" << "Stop" << QRect(2280, 1440, 615, 405) << false << none << false << false << "client";
-    QTest::addRow("fraAlarmSet") << "fraAlarmSet" << "24hors Style" << QRect(1440, 0, 1455, 975) << false << none << false << false << "client";
-    QTest::addRow("txtAlarmTime") << "txtAlarmTime" << "8:00" << QRect(120, 240, 975, 285) << true << none << false << false << "fraAlarmSet";
-    QTest::addRow("cmdAlrmOK") << "cmdAlrmOK" << "O.K." << QRect(120, 600, 495, 255) << true << none << false << false << "fraAlarmSet";
-    QTest::addRow("cmdAlarmTest") << "cmdAlarmTest" << "AlarmTest" << QRect(1800, 1080, 975, 255) << false << none << false << false << "client";
+    QTest::addColumn<int>("index");
+    for (std::size_t i = 0; i < kControls.size(); ++i)
+        QTest::addRow("%s", kControls[i].name.data()) << static_cast<int>(i);
 }
 
+// Each control of the window's table exists as the table places and
+// describes it, and under its name as the window's member.
 void TestApp::controls()
 {
-    QFETCH(QString, name);
-    QFETCH(QString, text);
-    QFETCH(QRect, place);
-    QFETCH(bool, visible);
-    QFETCH(QColor, textColour);
-    QFETCH(bool, transparent);
-    QFETCH(bool, border);
-    QFETCH(QString, parentName);
+    QFETCH(int, index);
+    const ControlItem& item = kControls[static_cast<std::size_t>(index)];
+    const QString text = tableText(item.text);
 
     Fixture f;
-    auto* widget = f.window->findChild<QWidget*>(name);
+    auto* widget = f.window->findChild<QWidget*>(tableText(item.name));
     QVERIFY(widget);
-    QCOMPARE(widget->parentWidget()->objectName(), parentName);
-    QCOMPARE(widget->geometry(), twips(widget, place.left(), place.top(), place.width(), place.height()));
+    QCOMPARE(widget->parentWidget()->objectName(), tableText(item.parent));
+    QCOMPARE(widget->geometry(), twips(widget, item.left, item.top, item.width, item.height));
     // Hidden at creation means hidden itself, not merely inside a hidden frame.
-    QCOMPARE(!widget->isHidden(), visible);
+    QCOMPARE(!widget->isHidden(), item.visible);
 
-    if (auto* label = qobject_cast<QLabel*>(widget)) {
+    switch (item.kind) {
+    case ControlKind::Label: {
+        auto* label = qobject_cast<QLabel*>(widget);
+        QVERIFY(label);
         QCOMPARE(label->text(), text);
         QCOMPARE(label->alignment(), Qt::AlignCenter);
-        QCOMPARE(label->palette().color(QPalette::WindowText), textColour);
-        QCOMPARE(label->autoFillBackground(), !transparent);
-        QCOMPARE(label->frameShape() == QFrame::Box && label->lineWidth() == 1, border);
-    } else if (auto* button = qobject_cast<QPushButton*>(widget)) {
+        QCOMPARE(label->textFormat(), Qt::PlainText);
+        QCOMPARE(label->palette().color(QPalette::WindowText),
+                 QColor(item.textColour.red, item.textColour.green, item.textColour.blue));
+        QCOMPARE(label->autoFillBackground(), !item.transparent);
+        QCOMPARE(label->wordWrap(), !item.autoSize);
+        QVERIFY(label->frameShape() == QFrame::Box && label->lineWidth() == 1);
+        break;
+    }
+    case ControlKind::Button: {
+        auto* button = qobject_cast<QPushButton*>(widget);
+        QVERIFY(button);
         QCOMPARE(button->text(), text);
         QVERIFY(!button->isDefault());
-    } else if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
+        QVERIFY(!button->autoDefault());
+        break;
+    }
+    case ControlKind::TextBox: {
+        auto* edit = qobject_cast<QLineEdit*>(widget);
+        QVERIFY(edit);
         QCOMPARE(edit->text(), text);
         QCOMPARE(edit->alignment(), Qt::AlignCenter);
-    } else if (auto* frame = qobject_cast<QGroupBox*>(widget)) {
-        QCOMPARE(frame->title(), text);
-    } else {
-        QFAIL("unexpected control kind");
+        break;
     }
+    case ControlKind::Frame: {
+        auto* frame = qobject_cast<QGroupBox*>(widget);
+        QVERIFY(frame);
+        QCOMPARE(frame->title(), text);
+        break;
+    }
+    }
+
+    const QHash<QString, QWidget*> members{
+        {"lblAMPM", f.window->lblAMPM},           {"lblTime", f.window->lblTime},
+        {"lblLanguage", f.window->lblLanguage},   {"lblTimeInterval", f.window->lblTimeInterval},
+        {"cmdNowTime", f.window->cmdNowTime},     {"lblAlarmTime", f.window->lblAlarmTime},
+        {"fraAlarmSet", f.window->fraAlarmSet},   {"txtAlarmTime", f.window->txtAlarmTime},
+        {"cmdAlrmOK", f.window->cmdAlrmOK},       {"cmdAlarmTest", f.window->cmdAlarmTest},
+        {"cmdAlarmStop", f.window->cmdAlarmStop},
+    };
+    QCOMPARE(members.value(tableText(item.name)), widget);
+}
+
+// The table holds every control of the client area, and the Stop button,
+// which covers the whole window when the alarm rings, lies on top of them.
+void TestApp::controlTableIsWhole()
+{
+    Fixture f;
+    QStringList named;
+    for (const QWidget* widget : f.window->centralWidget()->findChildren<QWidget*>())
+        if (!widget->objectName().isEmpty() && !widget->objectName().startsWith(QLatin1String("qt_")))
+            named << widget->objectName();
+    QStringList listed;
+    for (const ControlItem& item : kControls)
+        listed << tableText(item.name);
+    named.sort();
+    listed.sort();
+    QCOMPARE(named, listed);
+    const QObjectList& stacking = f.window->centralWidget()->children();
+    QCOMPARE(stacking.last(), f.window->cmdAlarmStop);
 }
 
 void TestApp::controlFonts_data()
@@ -253,6 +286,29 @@ void TestApp::menuMarksAtCreation()
         if (action->isChecked())
             marked << action->objectName();
     QCOMPARE(marked, QStringList{"mnuProgramer"});
+}
+
+void TestApp::itemsSelectTheirOwnSlotAndInterval()
+{
+    Fixture f;
+    const LanguageSlots& languages = f.window->languages();
+    // Last to first, so that each item triggered carries no mark yet.
+    for (int i = static_cast<int>(kSlotCount) - 1; i >= 0; --i) {
+        const LanguageSlot& slot = kSlots[static_cast<std::size_t>(i)];
+        auto* item = f.window->findChild<QAction*>(tableText(slot.menuItem));
+        QVERIFY(item);
+        item->trigger();
+        QCOMPARE(languages.selectedSlot(), i);
+        QCOMPARE(languages.strLangFolder, tableText(slot.builtInName));
+    }
+    for (std::size_t i = kIntervalItems.size(); i-- > 0;) {
+        auto* item = f.window->findChild<QAction*>(tableText(kIntervalItems[i].menuItem));
+        QVERIFY(item);
+        item->trigger();
+        QVERIFY(item->isChecked());
+        QCOMPARE(f.window->scheduler().intInterval, kIntervalItems[i].minutes);
+        QCOMPARE(f.window->lblTimeInterval->text(), QStringLiteral("Time Interval  ") + tableText(kIntervalItems[i].caption));
+    }
 }
 
 void TestApp::timers()

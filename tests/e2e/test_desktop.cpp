@@ -1,6 +1,6 @@
 #include "speech/SdlMediaDevice.h"
-#include "speech/SpokenTime.h"
-#include "speech/WavDecoder.h"
+#include "core/SpokenTime.h"
+#include "core/WavDecoder.h"
 #include "tests/support/Xvfb.h"
 
 #include <QDateTime>

@@ -1,5 +1,5 @@
-#include "clock/TableText.h"
-#include "clock/WindowMetrics.h"
+#include "core/TableText.h"
+#include "ui/WindowMetrics.h"
 #include "languages/LanguageSlots.h"
 #include "languages/frmLanSet.h"
 #include "tests/support/MessageBoxAnswerer.h"
@@ -113,7 +113,6 @@ private slots:
 
     void selection_data();
     void selection() { runScenario(); }
-    void handlersSelectTheirOwnSlot();
     void readingOrder_data();
     void readingOrder();
     void missingVoiceFolderIsReportedOnce_data();
@@ -164,10 +163,7 @@ void TestLanguages::runStep(Fixture& f, const QString& step)
     if (verb == QLatin1String("hideall")) {
         languages.HideAllLanguages();
     } else if (verb == QLatin1String("restore")) {
-        languages.setInUse(slot, true);
-        languages.setFolderName(slot, text);
-        languages.dialog().chkLangSet[index]->setChecked(true);
-        languages.dialog().txtLanFolder[index]->setText(text);
+        languages.restoreSlot(slot, text);
     } else if (verb == QLatin1String("open")) {
         languages.mnuLangSet_Click();
     } else if (verb == QLatin1String("tick") || verb == QLatin1String("untick")) {
@@ -193,7 +189,7 @@ void TestLanguages::runStep(Fixture& f, const QString& step)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(closing.isNull());
     } else if (verb == QLatin1String("choose")) {
-        (languages.*LanguageSlots::handlers()[index])();
+        languages.selectSlot(slot);
     } else if (verb == QLatin1String("rename")) {
         languages.setFolderName(slot, text);
     } else {
@@ -298,24 +294,6 @@ void TestLanguages::selection_data()
                  .inUse = {}, .captions = {{3, "Deutsch"}, {0, "Programer"}}, .selected = 3, .folder = "Deutsch", .label = "Deutsch"});
     addScenario("after taking every slot out of use slot 0 stays selected",
                 {.steps = {"hideall"}, .inUse = {}, .selected = 0, .order = ReadingOrder::Japanese});
-}
-
-void TestLanguages::handlersSelectTheirOwnSlot()
-{
-    Fixture f;
-    const auto& handlers = LanguageSlots::handlers();
-    for (int i = static_cast<int>(kSlotCount) - 1; i >= 0; --i) {
-        const LanguageSlot& slot = kSlots[static_cast<std::size_t>(i)];
-        (f.languages.get()->*handlers[static_cast<std::size_t>(i)])();
-        QCOMPARE(f.languages->selectedSlot(), i);
-        QCOMPARE(f.languages->item(i)->objectName(), tableText(slot.menuItem));
-        QCOMPARE(f.languages->strLangFolder, tableText(slot.builtInName));
-    }
-    // The named handlers are the table's entries.
-    f.languages->mnuUser20_Click();
-    QCOMPARE(f.languages->selectedSlot(), 28);
-    f.languages->mnuItalian_Click();
-    QCOMPARE(f.languages->selectedSlot(), 8);
 }
 
 void TestLanguages::readingOrder_data()

@@ -1,6 +1,6 @@
 #include "tests/schedule/ScheduleRig.h"
 
-#include "schedule/IntervalTable.h"
+#include "core/IntervalTable.h"
 
 #include <QAction>
 #include <QGroupBox>
@@ -58,17 +58,13 @@ ScheduleRig::ScheduleRig(const QDateTime& start, qint64 clipMs, const Clock* rea
     controls.fraAlarmSet = new QGroupBox(QStringLiteral("24hors Style"), central);
     controls.fraAlarmSet->hide();
     controls.txtAlarmTime = new QLineEdit(QStringLiteral("8:00"), controls.fraAlarmSet);
-    controls.cmdAlrmOK = new QPushButton(QStringLiteral("O.K."), controls.fraAlarmSet);
     controls.lblAlarmTime = new QLabel(QStringLiteral("alarm"), central);
     controls.lblAlarmTime->hide();
-    controls.cmdAlarmTest = new QPushButton(QStringLiteral("AlarmTest"), central);
-    controls.cmdAlarmTest->hide();
 
     face = std::make_unique<ClockFace>(now, lblAMPM, lblTime, &window);
     announcer = std::make_unique<Announcer>(now, device, voice, cmdNowTime);
     scheduler = std::make_unique<Scheduler>(now, *announcer, *face, controls);
-    scheduler->intInterval = -1;
-    scheduler->intAlarmCount = 0;
+    scheduler->startUp();
 
     device.setOnPlay([this](const QString& path) {
         if (!path.endsWith(QLatin1String("h.wav")))
@@ -152,7 +148,7 @@ void ScheduleRig::selectInterval(const QString& caption)
 {
     for (std::size_t i = 0; i < kIntervalItems.size(); ++i)
         if (QLatin1String(kIntervalItems[i].caption.data(), qsizetype(kIntervalItems[i].caption.size())) == caption)
-            (scheduler.get()->*Scheduler::intervalHandlers()[i])();
+            scheduler->selectInterval(i);
 }
 
 void ScheduleRig::runUntil(const QDateTime& end)

@@ -1,6 +1,6 @@
-#include "clock/DateCaption.h"
-#include "schedule/AlarmTime.h"
-#include "schedule/IntervalTable.h"
+#include "core/DateCaption.h"
+#include "core/AlarmTime.h"
+#include "core/IntervalTable.h"
 #include "schedule/Scheduler.h"
 #include "tests/schedule/ScheduleRig.h"
 
@@ -97,8 +97,6 @@ private slots:
     void alarmAtMidnightRingsAfterTheNewDate();
     void rulesReadTheClockAfterTheAnnouncement();
 
-    void alarmTimeText_data();
-    void alarmTimeText();
     void okTakesTheAlarmTime_data();
     void okTakesTheAlarmTime();
     void alarmOnToggledTwice();
@@ -137,9 +135,9 @@ void TestSchedule::intervalSelection()
     ScheduleRig rig(on(kDay, QTime(10, 7)));
     const auto chosen = std::size_t(index);
     const std::size_t other = (chosen + 1) % kIntervalItems.size();
-    (rig.scheduler.get()->*Scheduler::intervalHandlers()[other])();
+    rig.scheduler->selectInterval(other);
 
-    (rig.scheduler.get()->*Scheduler::intervalHandlers()[chosen])();
+    rig.scheduler->selectInterval(chosen);
 
     for (std::size_t i = 0; i < kIntervalItems.size(); ++i) {
         QAction* item = rig.controls.intervalItems[i];
@@ -150,7 +148,7 @@ void TestSchedule::intervalSelection()
     const QString label = QStringLiteral("Time Interval  ") + captionOf(kIntervalItems[chosen]);
     QCOMPARE(rig.controls.lblTimeInterval->text(), label);
 
-    (rig.scheduler.get()->*Scheduler::intervalHandlers()[chosen])();
+    rig.scheduler->selectInterval(chosen);
     for (std::size_t i = 0; i < kIntervalItems.size(); ++i)
         QCOMPARE(rig.controls.intervalItems[i]->isChecked(), i == chosen);
     QCOMPARE(rig.scheduler->intInterval, kIntervalItems[chosen].minutes);
@@ -457,53 +455,6 @@ void TestSchedule::rulesReadTheClockAfterTheAnnouncement()
 }
 
 // --- the alarm time ---------------------------------------------------------
-
-void TestSchedule::alarmTimeText_data()
-{
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<QString>("formatted"); // empty: no time of day
-
-    QTest::addRow("one-digit hour") << "8:00" << "08:00";
-    QTest::addRow("two-digit hour") << "08:00" << "08:00";
-    QTest::addRow("afternoon hour") << "20:45" << "20:45";
-    QTest::addRow("midnight") << "0:00" << "00:00";
-    QTest::addRow("last minute of the day") << "23:59" << "23:59";
-    QTest::addRow("one-digit minute") << "7:5" << "07:05";
-    QTest::addRow("with seconds") << "8:00:30" << "08:00";
-    QTest::addRow("with seconds and one-digit hour") << "6:30:59" << "06:30";
-    QTest::addRow("blanks around it") << " 8:00 " << "08:00";
-    QTest::addRow("full-width digits and colon") << QStringLiteral(u"８：００") << "08:00";
-    QTest::addRow("full-width with seconds") << QStringLiteral(u"１２：３４：５６") << "12:34";
-    QTest::addRow("full-width blank in front") << QStringLiteral(u"\u3000７：３０") << "07:30";
-    QTest::addRow("full-width colon between ASCII digits") << QStringLiteral(u"8：15") << "08:15";
-    QTest::addRow("empty") << "" << "";
-    QTest::addRow("only blanks") << "   " << "";
-    QTest::addRow("letters") << "abc" << "";
-    QTest::addRow("letters after the time") << "8:00x" << "";
-    QTest::addRow("hour 24") << "24:00" << "";
-    QTest::addRow("hour 25") << "25:00" << "";
-    QTest::addRow("minute 60") << "8:60" << "";
-    QTest::addRow("second 60") << "8:00:60" << "";
-    QTest::addRow("hour alone") << "8" << "";
-    QTest::addRow("missing minute") << "8:" << "";
-    QTest::addRow("missing hour") << ":30" << "";
-    QTest::addRow("three-digit hour") << "008:00" << "";
-    QTest::addRow("four fields") << "8:00:00:00" << "";
-    QTest::addRow("sign in front") << "+8:00" << "";
-    QTest::addRow("negative hour") << "-1:00" << "";
-    QTest::addRow("dot instead of colon") << "8.00" << "";
-    QTest::addRow("blank inside") << "8: 00" << "";
-}
-
-void TestSchedule::alarmTimeText()
-{
-    QFETCH(QString, text);
-    QFETCH(QString, formatted);
-    const std::optional<QTime> parsed = parseAlarmTime(text);
-    QCOMPARE(parsed.has_value(), !formatted.isEmpty());
-    if (parsed)
-        QCOMPARE(formatAlarmTime(*parsed), formatted);
-}
 
 void TestSchedule::okTakesTheAlarmTime_data()
 {

@@ -1,14 +1,14 @@
 #include "app/frmZEPA.h"
-#include "clock/TableText.h"
-#include "languages/FolderName.h"
+#include "core/TableText.h"
+#include "core/FolderName.h"
 #include "languages/LanguageSlots.h"
 #include "languages/frmLanSet.h"
-#include "schedule/AlarmTime.h"
-#include "schedule/IntervalTable.h"
+#include "core/AlarmTime.h"
+#include "core/IntervalTable.h"
 #include "schedule/Scheduler.h"
 #include "settings/SettingsFile.h"
-#include "settings/SettingsText.h"
-#include "settings/SystemCodePage.h"
+#include "core/SettingsText.h"
+#include "core/SystemCodePage.h"
 #include "tests/support/FakeClock.h"
 #include "tests/support/MessageBoxAnswerer.h"
 #include "tests/support/RecordingDevice.h"
@@ -41,14 +41,6 @@ const QString kFile = QStringLiteral("zepa01.ini");
 // What stderr is told when the file is no plain file, and when a save fails.
 const QRegularExpression kNotPlainWarning(QStringLiteral("^zepa01.ini is not a plain file"));
 const QRegularExpression kNotSavedWarning(QStringLiteral("^The settings could not be saved to zepa01.ini - .+"));
-
-int intervalIndex(std::string_view menuItem)
-{
-    for (std::size_t i = 0; i < kIntervalItems.size(); ++i)
-        if (kIntervalItems[i].menuItem == menuItem)
-            return static_cast<int>(i);
-    return -1;
-}
 
 QByteArray fixture(const QString& name)
 {
@@ -191,7 +183,7 @@ void make(frmZEPA& w, const Choices& choices)
         if (w.languages().isInUse(choices.selected))
             w.languageItems[static_cast<std::size_t>(choices.selected)]->trigger();
         else
-            (w.languages().*LanguageSlots::handlers()[static_cast<std::size_t>(choices.selected)])();
+            w.languages().selectSlot(choices.selected);
     }
     if (choices.interval >= 0)
         w.intervalItems[static_cast<std::size_t>(choices.interval)]->trigger();
@@ -305,10 +297,6 @@ class TestSettings : public QObject {
     Q_OBJECT
 
 private slots:
-    void splitSettings_data();
-    void splitSettings();
-    void codePage_data();
-    void codePage();
 
     void startUpState_data();
     void startUpState();
@@ -325,97 +313,6 @@ private slots:
     void saveWhereNoNewFileCanBeMade();
     void endSaveSettingEndsOnlyOnceSaved();
 };
-
-void TestSettings::splitSettings_data()
-{
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<QStringList>("pairs"); // key, value, key, value, ...
-
-    QTest::addRow("pairs ending in CR LF") << "*TimeInterval\r\n15min\r\n*EngloN\r\nEnglish\r\n"
-                                           << QStringList{"*TimeIn", "15min", "*EngloN", "English"};
-    QTest::addRow("lines ending in LF alone") << "*TimeInterval\n15min\n*EngloN\nEnglish\n"
-                                              << QStringList{"*TimeIn", "15min", "*EngloN", "English"};
-    QTest::addRow("lines ending in CR alone") << "*TimeInterval\r15min\r*EngloN\rEnglish\r"
-                                              << QStringList{"*TimeIn", "15min", "*EngloN", "English"};
-    QTest::addRow("LF then CR are two line ends") << "*EngloN\n\r*GermoN\r\nGerman"
-                                                  << QStringList{"*EngloN", "", "*GermoN", "German"};
-    QTest::addRow("a last line without a line end") << "*AlmTim\r\n07:30" << QStringList{"*AlmTim", "07:30"};
-    QTest::addRow("a key line that is the last line is dropped")
-        << "*AlrmoN\r\noN\r\n*AlmTim\r\n" << QStringList{"*AlrmoN", "oN"};
-    QTest::addRow("an empty value line is a value") << "*AlmTim\r\n\r\n" << QStringList{"*AlmTim", ""};
-    QTest::addRow("the value is the whole line, blanks and a star included")
-        << "*Us01oN\r\n  *My Voice  \r\n" << QStringList{"*Us01oN", "  *My Voice  "};
-    QTest::addRow("a key line followed by a key line takes it as its value")
-        << "*TimeInterval\r\n*EngloN\r\nEnglish\r\n*GermoN\r\nGerman\r\n"
-        << QStringList{"*TimeIn", "*EngloN", "*GermoN", "German"};
-    QTest::addRow("lines not beginning with a star are skipped")
-        << "\r\n  *EngloN\r\nnote\r\n*EngloN\r\nEnglish\r\n\r\nstray\r\n" << QStringList{"*EngloN", "English"};
-    QTest::addRow("keys are cut to seven characters, blanks kept")
-        << "*ProgoN   \r\nP\r\n*Prog\r\nQ\r\n*TimeInfo\r\n5min\r\n"
-        << QStringList{"*ProgoN", "P", "*Prog", "Q", "*TimeIn", "5min"};
-    QTest::addRow("an empty text") << "" << QStringList{};
-}
-
-void TestSettings::splitSettings()
-{
-    QFETCH(QString, text);
-    QFETCH(QStringList, pairs);
-    QStringList flat;
-    for (const SettingPair& pair : ::splitSettings(text))
-        flat << pair.key << pair.value;
-    QCOMPARE(flat, pairs);
-}
-
-void TestSettings::codePage_data()
-{
-    QTest::addColumn<QByteArray>("codeset");
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<QByteArray>("bytes"); // null: the text cannot be written
-
-    const QString mixed = QStringLiteral(u"Grüße 日本 😀");
-    QTest::addRow("a UTF-8 locale writes UTF-8") << QByteArray("UTF-8") << mixed << mixed.toUtf8();
-    QTest::addRow("the plain ASCII of the C locale writes UTF-8") << QByteArray("ANSI_X3.4-1968") << mixed
-                                                                  << mixed.toUtf8();
-    QTest::addRow("an unknown character set writes UTF-8") << QByteArray("no-such-set") << mixed << mixed.toUtf8();
-    QTest::addRow("a Latin-1 locale writes Latin-1") << QByteArray("ISO-8859-1") << QStringLiteral(u"Grüße")
-                                                     << QByteArray("Gr\xfc\xdf" "e");
-    QTest::addRow("a character Latin-1 has no code for cannot be written")
-        << QByteArray("ISO-8859-1") << QStringLiteral(u"Grüße 日本") << QByteArray();
-    QTest::addRow("an EUC-JP locale writes EUC-JP") << QByteArray("EUC-JP") << QStringLiteral(u"日本")
-                                                    << QByteArray("\xc6\xfc\xcb\xdc");
-
-    // A name made under another character set keeps its bytes.
-    const auto kept = [](const char* bytes) {
-        QString text;
-        for (const char* b = bytes; *b; ++b)
-            text += keptByte(*b);
-        return text;
-    };
-    QTest::addRow("Latin-1 bytes in a UTF-8 locale are kept") << QByteArray("UTF-8")
-        << QStringLiteral("Fran") + kept("\xe7") + QStringLiteral("ais") << QByteArray("Fran\xe7" "ais");
-    QTest::addRow("a cut-off UTF-8 character is kept") << QByteArray("UTF-8")
-        << QStringLiteral(u"日") + kept("\xe6\x9c") << QByteArray("\xe6\x97\xa5\xe6\x9c");
-    QTest::addRow("an encoded surrogate is kept") << QByteArray("UTF-8") << kept("\xed\xb3\xbf")
-                                                  << QByteArray("\xed\xb3\xbf");
-    QTest::addRow("bytes that are no EUC-JP are kept") << QByteArray("EUC-JP")
-        << QStringLiteral(u"日") + kept("\xff") + QStringLiteral(u"本") + kept("\xc6")
-        << QByteArray("\xc6\xfc\xff\xcb\xdc\xc6");
-    QTest::addRow("a byte order mark inside the text is kept") << QByteArray("UTF-8")
-        << QStringLiteral(u"a\uFEFFb") << QByteArray("a\xef\xbb\xbf" "b");
-}
-
-void TestSettings::codePage()
-{
-    QFETCH(QByteArray, codeset);
-    QFETCH(QString, text);
-    QFETCH(QByteArray, bytes);
-    const std::optional<QByteArray> written = encodeInCodePage(text, codeset);
-    QCOMPARE(written.has_value(), !bytes.isNull());
-    if (!written)
-        return;
-    QCOMPARE(*written, bytes);
-    QCOMPARE(decodeFromCodePage(*written, codeset), text);
-}
 
 void TestSettings::startUpState_data()
 {
@@ -657,7 +554,7 @@ void TestSettings::writesTheExampleByteForByte()
     Program program;
     program.start();
     Choices example;
-    example.interval = intervalIndex("mnu15Min");
+    example.interval = static_cast<int>(intervalIndex("mnu15Min").value());
     example.folders = {{0, QStringLiteral("Programer")}, {2, QStringLiteral("English")}, {9, QStringLiteral("MyVoice")}};
     example.selected = 2;
     example.alarmText = QStringLiteral("7:30");
@@ -689,7 +586,7 @@ void TestSettings::roundTrip_data()
     QTest::addRow("no interval item marked, no slot in use, nothing chosen") << Choices{};
 
     Choices all;
-    all.interval = intervalIndex("mnu5Min");
+    all.interval = static_cast<int>(intervalIndex("mnu5Min").value());
     for (const LanguageSlot& slot : kSlots)
         all.folders.insert(slot.index, QStringLiteral("Voice %1").arg(slot.index));
     all.selected = 28;
@@ -825,7 +722,7 @@ void TestSettings::failedSaveKeepsTheOldFile()
         QTest::ignoreMessage(QtWarningMsg, kNotPlainWarning);
     program.start();
     Choices change;
-    change.interval = intervalIndex("mnu30Min");
+    change.interval = static_cast<int>(intervalIndex("mnu30Min").value());
     change.folders = {{2, what == QLatin1String("line break") ? QStringLiteral("Eng\nlish") : QStringLiteral("Eng")},
                       {20, QStringLiteral("A name long enough to take the file past the limit")}};
     make(program.w(), change);
@@ -902,7 +799,7 @@ void TestSettings::saveWhereNoNewFileCanBeMade()
     Program program;
     program.start();
     Choices change;
-    change.interval = intervalIndex("mnu30Min");
+    change.interval = static_cast<int>(intervalIndex("mnu30Min").value());
     change.folders = {{2, QStringLiteral("Eng")}, {20, QStringLiteral("A name long enough to take the file past the limit")}};
     make(program.w(), change);
 

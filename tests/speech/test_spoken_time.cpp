@@ -1,5 +1,5 @@
 #include "speech/Announcer.h"
-#include "speech/SpokenTime.h"
+#include "core/SpokenTime.h"
 #include "tests/support/FakeClock.h"
 #include "tests/support/FakeVoice.h"
 #include "tests/support/RecordingDevice.h"

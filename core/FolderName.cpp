@@ -1,4 +1,4 @@
-#include "languages/FolderName.h"
+#include "core/FolderName.h"
 
 #include <QList>
 #include <QStringDecoder>

@@ -1,6 +1,6 @@
-#include "settings/SystemCodePage.h"
+#include "core/SystemCodePage.h"
 
-#include "languages/FolderName.h"
+#include "core/FolderName.h"
 
 #include <QStringEncoder>
 

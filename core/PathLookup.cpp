@@ -1,6 +1,6 @@
-#include "speech/PathLookup.h"
+#include "core/PathLookup.h"
 
-#include "languages/FolderName.h"
+#include "core/FolderName.h"
 
 #include <QByteArray>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "schedule/AlarmTime.h"
+#include "core/AlarmTime.h"
 
 #include <QString>
 #include <QStringView>

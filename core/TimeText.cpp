@@ -1,4 +1,4 @@
-#include "clock/TimeText.h"
+#include "core/TimeText.h"
 
 #include <QDateTime>
 #include <QLocale>

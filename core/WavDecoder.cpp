@@ -1,6 +1,6 @@
-#include "speech/WavDecoder.h"
+#include "core/WavDecoder.h"
 
-#include "speech/PathLookup.h"
+#include "core/PathLookup.h"
 
 #include <QByteArray>
 #include <QFile>

@@ -1,8 +1,8 @@
-#include "settings/SettingsText.h"
+#include "core/SettingsText.h"
 
-#include "languages/FolderName.h"
+#include "core/FolderName.h"
 
-#include "clock/TableText.h"
+#include "core/TableText.h"
 
 #include <algorithm>
 

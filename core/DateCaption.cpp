@@ -1,4 +1,4 @@
-#include "clock/DateCaption.h"
+#include "core/DateCaption.h"
 
 #include <QDate>
 #include <QLocale>

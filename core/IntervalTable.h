@@ -1,7 +1,9 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 // The items of Setting > Time Announce Interval, in menu order. The caption
@@ -22,3 +24,12 @@ inline constexpr std::array<IntervalItem, 8> kIntervalItems{{
     {"mnu15Min", "15min", 15},
     {"mnu30Min", "30min", 30},
 }};
+
+// The place of a menu item in kIntervalItems; none for a name no item has.
+[[nodiscard]] constexpr std::optional<std::size_t> intervalIndex(std::string_view menuItem)
+{
+    for (std::size_t i = 0; i < kIntervalItems.size(); ++i)
+        if (kIntervalItems[i].menuItem == menuItem)
+            return i;
+    return std::nullopt;
+}

@@ -1,6 +1,6 @@
-#include "speech/SpokenTime.h"
+#include "core/SpokenTime.h"
 
-#include "clock/TimeText.h"
+#include "core/TimeText.h"
 
 #include <QDir>
 

@@ -1,4 +1,4 @@
-#include "clock/WindowMetrics.h"
+#include "ui/WindowMetrics.h"
 
 #include <QFont>
 #include <QFontDatabase>
