@@ -9,6 +9,12 @@
 // words for o'clock, "oh" before one-digit minutes and ten to nineteen.
 enum class ReadingOrder { Japanese, English };
 
+// The order as zepatone-voice's --order names it.
+[[nodiscard]] constexpr std::string_view orderOptionName(ReadingOrder order)
+{
+    return order == ReadingOrder::English ? "english" : "japanese";
+}
+
 enum class SlotColumn { Left, Middle, Right };
 
 struct LanguageSlot {

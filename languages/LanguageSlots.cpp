@@ -1,5 +1,7 @@
 #include "languages/LanguageSlots.h"
 
+#include "core/PathLookup.h"
+#include "core/TableText.h"
 #include "languages/LanguagesLog.h"
 #include "languages/frmLanSet.h"
 
@@ -14,28 +16,10 @@
 
 namespace {
 
-// Whether the clock will find the folder: each part of the name as written
-// or, as the voice files are looked up, ignoring letter case.
+// Whether the clock will find the folder, looked up as its voice files are.
 bool voiceFolderExists(const QString& folder)
 {
-    if (QFileInfo(folder).isDir())
-        return true;
-    const QString path = QDir::fromNativeSeparators(folder);
-    QDir dir(path.startsWith(QLatin1Char('/')) ? QStringLiteral("/") : QStringLiteral("."));
-    for (const QString& part : path.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
-        if (QFileInfo(dir.filePath(part)).isDir()) {
-            dir.setPath(dir.filePath(part));
-            continue;
-        }
-        const QStringList entries = dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
-        const auto match = std::find_if(entries.begin(), entries.end(), [&part](const QString& entry) {
-            return entry.compare(part, Qt::CaseInsensitive) == 0;
-        });
-        if (match == entries.end())
-            return false;
-        dir.setPath(dir.filePath(*match));
-    }
-    return true;
+    return QFileInfo(resolvePathIgnoringCase(folder)).isDir();
 }
 
 // The folder name as one word of a shell command.
@@ -93,8 +77,7 @@ void LanguageSlots::warnIfVoiceFolderMissing(int index)
     if (strLangFolder.isEmpty() || m_reportedFolders.contains(strLangFolder) || voiceFolderExists(strLangFolder))
         return;
     m_reportedFolders.insert(strLangFolder);
-    const QString order = kSlots[static_cast<std::size_t>(index)].order == ReadingOrder::English ? QStringLiteral("english")
-                                                                                              : QStringLiteral("japanese");
+    const QString order = tableText(orderOptionName(kSlots[static_cast<std::size_t>(index)].order));
     qCWarning(lcLanguages).noquote() << QStringLiteral("the voice folder \"%1\" does not exist in %2, so the clock "
                                                        "will be silent; make it with: zepatone-voice make --order %3 %4")
                                             .arg(strLangFolder, QDir::currentPath(), order, shellWord(strLangFolder));

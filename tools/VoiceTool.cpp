@@ -119,28 +119,27 @@ std::vector<WordInContext> wordsInContext(ReadingOrder order, const WordTable& w
     return result;
 }
 
+QString orderName(ReadingOrder order)
+{
+    return tableText(orderOptionName(order));
+}
+
 QString wordTableList()
 {
     QString list;
     for (const WordTable* table : kWordTables)
         list += QStringLiteral("                       %1 (%2, %3 order)\n")
                     .arg(QLatin1String(table->name), QLatin1String(table->language),
-                        table->order == ReadingOrder::English ? QStringLiteral("english") : QStringLiteral("japanese"));
+                         orderName(table->order));
     list.chop(1);
     return list;
 }
 
-QString orderName(ReadingOrder order)
-{
-    return order == ReadingOrder::English ? QStringLiteral("english") : QStringLiteral("japanese");
-}
-
 std::optional<ReadingOrder> parseOrder(const QString& text)
 {
-    if (text.compare(QLatin1String("japanese"), Qt::CaseInsensitive) == 0)
-        return ReadingOrder::Japanese;
-    if (text.compare(QLatin1String("english"), Qt::CaseInsensitive) == 0)
-        return ReadingOrder::English;
+    for (const ReadingOrder order : {ReadingOrder::Japanese, ReadingOrder::English})
+        if (text.compare(orderName(order), Qt::CaseInsensitive) == 0)
+            return order;
     return std::nullopt;
 }
 
