@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/AlarmTime.h"
+
 #include <array>
 #include <string_view>
 
@@ -41,7 +43,7 @@ inline constexpr std::array<ControlItem, 11> kControls{{
     {"cmdNowTime",      ControlKind::Button,  "Time",                  0, 1440,  645, 330, kClientName, true},
     {"lblAlarmTime",    ControlKind::Label,   "alarm",              2280, 1200,  615, 495, kClientName, false, {255, 255, 0},   false, false},
     {"fraAlarmSet",     ControlKind::Frame,   "24hors Style",       1440,    0, 1455, 975, kClientName, false},
-    {"txtAlarmTime",    ControlKind::TextBox, "8:00",                120,  240,  975, 285, "fraAlarmSet", true},
+    {"txtAlarmTime",    ControlKind::TextBox, kAlarmBoxStartText,    120,  240,  975, 285, "fraAlarmSet", true},
     {"cmdAlrmOK",       ControlKind::Button,  "O.K.",                120,  600,  495, 255, "fraAlarmSet", true},
     {"cmdAlarmTest",    ControlKind::Button,  "AlarmTest",          1800, 1080,  975, 255, kClientName, false},
     {"cmdAlarmStop",    ControlKind::Button,  "Stop",               2280, 1440,  615, 405, kClientName, false},

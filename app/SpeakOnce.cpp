@@ -4,6 +4,7 @@
 #include "clock/Clock.h"
 #include "core/TimeText.h"
 #include "core/SlotTable.h"
+#include "core/RestoredChoices.h"
 #include "settings/SettingsFile.h"
 #include "speech/MediaDevice.h"
 #include "core/SpokenTime.h"
@@ -42,23 +43,25 @@ SpeakOnceResult speakOnce(const QDBusConnection& bus, MediaDevice& device, const
         return {1, QStringLiteral("The clock on the session bus did not take the request: %1").arg(reply.errorMessage())};
     }
 
-    const RestoredVoice voice = restoredVoice(readSettingsFile());
-    const ReadingOrder order = kSlots[static_cast<std::size_t>(voice.slot)].order;
+    // The voice a clock started here would speak with.
+    const ChoiceState choices = restoredChoices(readSettingsFile());
+    const QString& folder = choices.languageFolder;
+    const ReadingOrder order = kSlots[static_cast<std::size_t>(choices.selectedSlot)].order;
     SpokenTime spoken;
-    captureTime(spoken, GetTimeText(clock.now()), voice.folder);
+    captureTime(spoken, GetTimeText(clock.now()), folder);
 
     QStringList paths;
     SpokenTime dryRun = spoken;
-    speakInOrder(dryRun, order, voice.folder, [&paths](const QString& path) { paths << path; });
+    speakInOrder(dryRun, order, folder, [&paths](const QString& path) { paths << path; });
     if (std::none_of(paths.begin(), paths.end(), [](const QString& path) { return isDecodableWav(path); })) {
-        QString why = QStringLiteral("the voice folder is \"%1\"").arg(voice.folder);
-        if (voice.folder.isEmpty())
+        QString why = QStringLiteral("the voice folder is \"%1\"").arg(folder);
+        if (folder.isEmpty())
             why = QFileInfo::exists(QStringLiteral("zepa01.ini")) ? QStringLiteral("zepa01.ini chooses no language")
                                                                  : QStringLiteral("there is no zepa01.ini");
         return {1, QStringLiteral("Nothing to speak: no clock is running, and none of %1 can be played in %2 (%3).")
                        .arg(paths.join(QStringLiteral(", ")), QDir::currentPath(), why)};
     }
 
-    speakInOrder(spoken, order, voice.folder, [&device](const QString& path) { PlayWav(device, path); });
+    speakInOrder(spoken, order, folder, [&device](const QString& path) { PlayWav(device, path); });
     return {};
 }

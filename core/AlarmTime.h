@@ -3,8 +3,13 @@
 #include <QTime>
 
 #include <optional>
+#include <string_view>
 
 class QString;
+
+// The text the alarm time box holds in a new window: the alarm time that
+// switching the alarm on takes before any other has been set.
+inline constexpr std::string_view kAlarmBoxStartText = "8:00";
 
 // Reads the alarm time box: H:MM or HH:MM in the 24-hour day, optionally
 // followed by :SS, in ASCII or full-width digits and colons (as a Japanese

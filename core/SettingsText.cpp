@@ -1,7 +1,6 @@
 #include "core/SettingsText.h"
 
-#include "core/FolderName.h"
-
+#include "core/SystemCodePage.h"
 #include "core/TableText.h"
 
 #include <algorithm>
@@ -48,23 +47,6 @@ int slotOfLanguageValue(const QString& value)
     return slot == kSlots.end() ? 0 : slot->index;
 }
 
-RestoredVoice restoredVoice(const QList<SettingPair>& pairs)
-{
-    std::array<QString, kSlotCount> folderNames;
-    for (const LanguageSlot& slot : kSlots)
-        folderNames[static_cast<std::size_t>(slot.index)] = tableText(slot.builtInName);
-    RestoredVoice voice;
-    for (const SettingPair& pair : pairs) {
-        if (const std::optional<int> slot = slotOfKey(pair.key); slot && isPossibleFolderName(pair.value))
-            folderNames[static_cast<std::size_t>(*slot)] = pair.value;
-        if (pair.key == readKey(kLanguageKey)) {
-            voice.slot = slotOfLanguageValue(pair.value);
-            voice.folder = folderNames[static_cast<std::size_t>(voice.slot)];
-        }
-    }
-    return voice;
-}
-
 QString slotKey(int slot)
 {
     return QLatin1Char('*') + tableText(kSlots[static_cast<std::size_t>(slot)].shortName) + QLatin1String("oN");
@@ -100,6 +82,11 @@ QList<SettingPair> splitSettings(QStringView text)
         ++i;
     }
     return pairs;
+}
+
+QList<SettingPair> settingPairsOf(const QByteArray& fileBytes)
+{
+    return splitSettings(decodeFromCodePage(fileBytes, localeCodeset()));
 }
 
 QList<SettingPair> settingPairs(const SavedChoices& choices)

@@ -2,6 +2,7 @@
 
 #include "core/SlotTable.h"
 
+#include <QByteArray>
 #include <QByteArrayView>
 #include <QList>
 #include <QString>
@@ -63,6 +64,9 @@ inline constexpr qsizetype kReadLimitBytes = qsizetype(1) << 20;
 // end of the text starts no further line.
 [[nodiscard]] QList<SettingPair> splitSettings(QStringView text);
 
+// The pairs of a file's bytes, decoded from the system's code page.
+[[nodiscard]] QList<SettingPair> settingPairsOf(const QByteArray& fileBytes);
+
 // The user's choices as the writer saves them.
 struct SavedChoices {
     QString interval;                                    // the stored interval value
@@ -80,13 +84,3 @@ struct SavedChoices {
 
 // True when the value cannot be written as one line.
 [[nodiscard]] bool breaksLine(QStringView value);
-
-// The language a start-up with these pairs ends with: the selected slot and
-// the voice folder its selection copied, which is the slot's folder name as
-// the pairs before the language pair left it; no folder when no pair names
-// a language.
-struct RestoredVoice {
-    int slot = 0;
-    QString folder;
-};
-[[nodiscard]] RestoredVoice restoredVoice(const QList<SettingPair>& pairs);

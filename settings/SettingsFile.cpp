@@ -1,34 +1,29 @@
 #include "settings/SettingsFile.h"
 
-#include "core/TableText.h"
-#include "core/FolderName.h"
-#include "languages/LanguageSlots.h"
-#include "core/AlarmTime.h"
 #include "core/IntervalTable.h"
-#include "schedule/Scheduler.h"
-#include "settings/SettingsLog.h"
 #include "core/SettingsText.h"
 #include "core/SystemCodePage.h"
+#include "core/TableText.h"
+#include "languages/LanguageSlots.h"
+#include "schedule/Scheduler.h"
+#include "settings/SettingsLog.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QSaveFile>
+#include <QTime>
 
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <string_view>
 
 namespace {
 
 const QString kFileName = QStringLiteral("zepa01.ini");
 const QString kMessageTitle = QStringLiteral("ZEPA103");
-
-constexpr std::size_t kNothingItem = intervalIndex("mnuNothing").value();
 
 [[nodiscard]] QString errnoText(int code)
 {
@@ -113,6 +108,29 @@ constexpr std::size_t kNothingItem = intervalIndex("mnuNothing").value();
     return code != 0 ? errnoText(code) : file.errorString();
 }
 
+// The settings pairs applied to the window: the languages' and the
+// scheduler's own operations.
+class WindowTarget final : public SettingTarget {
+public:
+    WindowTarget(SettingsFile& settings, LanguageSlots& languages, Scheduler& scheduler)
+        : m_settings(settings)
+        , m_languages(languages)
+        , m_scheduler(scheduler)
+    {
+    }
+
+    void selectInterval(std::size_t index) override { m_scheduler.selectInterval(index); }
+    void restoreSlot(int slot, const QString& folderName) override { m_settings.RestoreLanguageSlot(slot, folderName); }
+    void selectSlot(int slot) override { m_languages.selectSlot(slot); }
+    void clickAlarmOn() override { m_scheduler.mnuAlarmOn_Click(); }
+    void restoreAlarmTime(const QTime& time) override { m_scheduler.restoreAlarmTime(time); }
+
+private:
+    SettingsFile& m_settings;
+    LanguageSlots& m_languages;
+    Scheduler& m_scheduler;
+};
+
 } // namespace
 
 SettingsFile::SettingsFile(LanguageSlots& languages, Scheduler& scheduler, QWidget* messageParent)
@@ -120,11 +138,6 @@ SettingsFile::SettingsFile(LanguageSlots& languages, Scheduler& scheduler, QWidg
     , m_scheduler(scheduler)
     , m_messageParent(messageParent)
 {
-}
-
-QList<SettingPair> settingPairsOf(const QByteArray& fileBytes)
-{
-    return splitSettings(decodeFromCodePage(fileBytes, localeCodeset()));
 }
 
 QList<SettingPair> readSettingsFile()
@@ -162,37 +175,10 @@ void SettingsFile::readSettings()
         ApplySetting(pair.key, pair.value);
 }
 
-void SettingsFile::applySettings(const QByteArray& fileBytes)
-{
-    for (const SettingPair& pair : settingPairsOf(fileBytes))
-        ApplySetting(pair.key, pair.value);
-}
-
 void SettingsFile::ApplySetting(const QString& key, const QString& value)
 {
-    if (key == readKey(kIntervalKey)) {
-        const auto* item = std::find_if(kIntervalItems.begin(), kIntervalItems.end(),
-                                        [&value](const IntervalItem& candidate) { return value == tableText(candidate.caption); });
-        const std::size_t index =
-            item == kIntervalItems.end() ? kNothingItem : static_cast<std::size_t>(item - kIntervalItems.begin());
-        m_scheduler.selectInterval(index);
-    }
-    // A name longer than a path can be is no folder name: the pair is
-    // passed over as a garbled one is.
-    if (const std::optional<int> slot = slotOfKey(key); slot && isPossibleFolderName(value))
-        RestoreLanguageSlot(*slot, value);
-    if (key == readKey(kLanguageKey))
-        m_languages.selectSlot(slotOfLanguageValue(value));
-    if (key == readKey(kAlarmOnKey)
-        && std::any_of(kAlarmOnReadValues.begin(), kAlarmOnReadValues.end(),
-                       [&value](const char* on) { return value == QLatin1String(on); }))
-        m_scheduler.mnuAlarmOn_Click();
-    if (key == readKey(kAlarmTimeKey)) {
-        // A value that is no time of day (the empty one that is saved before
-        // any alarm time was set included) leaves the alarm time in effect.
-        if (const std::optional<QTime> time = parseAlarmTime(value))
-            m_scheduler.restoreAlarmTime(*time);
-    }
+    WindowTarget target(*this, m_languages, m_scheduler);
+    applySetting(target, key, value);
 }
 
 void SettingsFile::RestoreLanguageSlot(int slot, const QString& folderName)
@@ -202,29 +188,30 @@ void SettingsFile::RestoreLanguageSlot(int slot, const QString& folderName)
     m_languages.restoreSlot(slot, folderName);
 }
 
-SavedChoices SettingsFile::savedChoices() const
+ChoiceState SettingsFile::currentChoices() const
 {
-    SavedChoices choices;
-
-    choices.interval = tableText(kIntervalItems[kNothingItem].caption);
+    ChoiceState state;
     for (std::size_t i = 0; i < kIntervalItems.size(); ++i) {
-        if (i != kNothingItem && m_scheduler.isIntervalMarked(i)) {
-            choices.interval = tableText(kIntervalItems[i].caption);
+        if (m_scheduler.isIntervalMarked(i)) {
+            state.markedInterval = i;
             break;
         }
     }
+    for (const LanguageSlot& slot : kSlots) {
+        const auto i = static_cast<std::size_t>(slot.index);
+        state.inUse[i] = m_languages.isInUse(slot.index);
+        state.folderNames[i] = m_languages.folderName(slot.index);
+    }
+    state.selectedSlot = m_languages.selectedSlot();
+    state.languageFolder = m_languages.strLangFolder;
+    state.alarmOn = m_scheduler.isAlarmOn();
+    state.alarmTime = m_scheduler.strAlarmTime;
+    return state;
+}
 
-    for (const LanguageSlot& slot : kSlots)
-        if (m_languages.isInUse(slot.index))
-            choices.inUse[static_cast<std::size_t>(slot.index)] = m_languages.folderName(slot.index);
-
-    const int selected = m_languages.selectedSlot();
-    choices.language = tableText(kSlots[static_cast<std::size_t>(std::max(selected, 0))].builtInName);
-
-    choices.alarmOn = m_scheduler.isAlarmOn();
-    const std::optional<QTime> alarm = parseAlarmTime(m_scheduler.strAlarmTime);
-    choices.alarmTime = alarm ? formatAlarmTime(*alarm) : QString();
-    return choices;
+SavedChoices SettingsFile::savedChoices() const
+{
+    return savedChoicesOf(currentChoices());
 }
 
 bool SettingsFile::mnuSaveSet_Click()

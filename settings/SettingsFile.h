@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/RestoredChoices.h"
 #include "core/SettingsText.h"
 
 class LanguageSlots;
@@ -8,8 +9,6 @@ class QString;
 class QWidget;
 class Scheduler;
 
-// The pairs of a file's bytes, decoded from the system's code page.
-[[nodiscard]] QList<SettingPair> settingPairsOf(const QByteArray& fileBytes);
 // The pairs of "zepa01.ini" in the working folder, in file order; none when
 // there is no such plain file or it cannot be read. Only reads.
 [[nodiscard]] QList<SettingPair> readSettingsFile();
@@ -24,15 +23,17 @@ public:
     // pair in file order. No file, or one that cannot be read, changes
     // nothing; the second is told on stderr with the reason.
     void readSettings();
-    // The reading step on the bytes of a file.
-    void applySettings(const QByteArray& fileBytes);
+    // One pair, through the menu items' operations of the languages and the
+    // scheduler; restoredChoices() tells the state a file's pairs lead to.
     void ApplySetting(const QString& key, const QString& value);
     void RestoreLanguageSlot(int slot, const QString& folderName);
 
     // Writes the file; false, after telling the user why, when it could not
     // be written (the previous file then stays as it was).
     [[nodiscard]] bool mnuSaveSet_Click();
-    // What the writer saves, read from the menus and the alarm time.
+    // The choices as the languages and the scheduler hold them.
+    [[nodiscard]] ChoiceState currentChoices() const;
+    // What the writer saves of them.
     [[nodiscard]] SavedChoices savedChoices() const;
 
 private:

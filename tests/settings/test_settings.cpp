@@ -8,6 +8,7 @@
 #include "schedule/Scheduler.h"
 #include "settings/SettingsFile.h"
 #include "core/SettingsText.h"
+#include "core/RestoredChoices.h"
 #include "core/SystemCodePage.h"
 #include "tests/support/FakeClock.h"
 #include "tests/support/MessageBoxAnswerer.h"
@@ -22,6 +23,7 @@
 #include <QLineEdit>
 #include <QMap>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
@@ -148,6 +150,25 @@ QString alarmMinute(const frmZEPA& w)
 {
     const std::optional<QTime> time = parseAlarmTime(w.txtAlarmTime->text());
     return time ? formatAlarmTime(*time) : QStringLiteral("none");
+}
+
+// Every field of the choices, for a comparison that shows where two differ.
+QString describe(const ChoiceState& state)
+{
+    QStringList rows;
+    for (std::size_t i = 0; i < kSlotCount; ++i)
+        rows << QStringLiteral("%1%2[%3]").arg(i).arg(state.inUse[i] ? QStringLiteral("+") : QString(), state.folderNames[i]);
+    return QStringLiteral("interval %1; selected %2 [%3]; alarm %4 [%5]; slots %6")
+        .arg(state.markedInterval ? QString::number(*state.markedInterval) : QStringLiteral("none"))
+        .arg(state.selectedSlot)
+        .arg(state.languageFolder, state.alarmOn ? QStringLiteral("on") : QStringLiteral("off"), state.alarmTime,
+             rows.join(u' '));
+}
+
+// What the reading step's model predicts for a file, as the window shows it.
+QString predicted(const QByteArray& file)
+{
+    return describe(restoredChoices(settingPairsOf(withinReadLimit(file).toByteArray())));
 }
 
 // The state that start-up holds when no file has been read.
@@ -300,6 +321,7 @@ private slots:
 
     void startUpState_data();
     void startUpState();
+    void modelPredictsTheWindow();
     void startsPlainWithoutAReadableFile_data();
     void startsPlainWithoutAReadableFile();
 
@@ -495,6 +517,49 @@ void TestSettings::startUpState()
     QCOMPARE(alarmState(w), alarm);
     QVERIFY(answerer.seen.isEmpty());
     QCOMPARE(dir.readFile(kFile), file);
+    QCOMPARE(describe(w.settings().currentChoices()), predicted(file));
+}
+
+void TestSettings::modelPredictsTheWindow()
+{
+    // Files of pairs in any order and number, each key mostly with values it
+    // takes, so that the order effects meet: a selection before and after
+    // its slot's pair, AlarmON before and after an alarm time, a pair twice,
+    // and values that are passed over.
+    const QList<QPair<QByteArray, QList<QByteArray>>> keys{
+        {"*TimeInterval", {"15min", "1hour", "Nothing", "bogus"}},
+        {"*Language", {"English", "User01", "German", "Programer", "english"}},
+        {"*AlrmoN", {"oN", "ON", "oFF"}},
+        {"*AlmTim", {"7:30", "23:59", "25:00", ""}},
+        {"*EngloN", {"Voice A", "Voice B", ""}},
+        {"*Us01oN", {"Voice A", "Voice B"}},
+        {"*ProgoN", {"Voice A"}},
+        {"*GermoN", {"Voice B"}},
+        {"*Prog", {"Voice A"}},
+        {"stray", {"line"}},
+    };
+    QRandomGenerator random(20261220);
+    for (int run = 0; run < 150; ++run) {
+        QByteArray file;
+        const int pairs = random.bounded(1, 13);
+        for (int i = 0; i < pairs; ++i) {
+            const auto& key = keys[random.bounded(keys.size())];
+            // One value in eight is another key's.
+            const auto& values = random.bounded(8) == 0 ? keys[random.bounded(keys.size())].second : key.second;
+            file += key.first + "\r\n" + values[random.bounded(values.size())] + "\r\n";
+        }
+
+        WorkDir dir;
+        dir.writeFile(kFile, file);
+        MessageBoxAnswerer answerer;
+        Program program;
+        program.start();
+        const QString window = describe(program.w().settings().currentChoices());
+        const QString model = predicted(file);
+        QVERIFY2(window == model, qPrintable(QStringLiteral("for the file \"%1\"\n   window: %2\n    model: %3")
+                                                 .arg(QString::fromUtf8(file).replace(QStringLiteral("\r\n"), QStringLiteral(" | ")),
+                                                      window, model)));
+    }
 }
 
 void TestSettings::startsPlainWithoutAReadableFile_data()

@@ -1,0 +1,115 @@
+#include "core/RestoredChoices.h"
+
+#include "core/AlarmTime.h"
+#include "core/FolderName.h"
+#include "core/IntervalTable.h"
+#include "core/TableText.h"
+
+#include <QTime>
+
+#include <algorithm>
+
+namespace {
+
+constexpr std::size_t kNothingItem = intervalIndex("mnuNothing").value();
+
+// The operations of the main window, worked on plain values as a new
+// window's menus, labels and alarm time box would hold them.
+class ChoiceModel final : public SettingTarget {
+public:
+    void selectInterval(std::size_t index) override { state.markedInterval = index; }
+
+    void restoreSlot(int slot, const QString& folderName) override
+    {
+        state.inUse[static_cast<std::size_t>(slot)] = true;
+        state.folderNames[static_cast<std::size_t>(slot)] = folderName;
+    }
+
+    void selectSlot(int slot) override
+    {
+        state.selectedSlot = slot;
+        state.languageFolder = state.folderNames[static_cast<std::size_t>(slot)];
+    }
+
+    void clickAlarmOn() override
+    {
+        if (state.alarmOn) {
+            state.alarmOn = false;
+            return;
+        }
+        const std::optional<QTime> alarm = parseAlarmTime(m_alarmBox);
+        state.alarmTime = alarm ? formatAlarmTime(*alarm) : QString();
+        state.alarmOn = true;
+    }
+
+    void restoreAlarmTime(const QTime& time) override
+    {
+        state.alarmTime = formatAlarmTime(time);
+        m_alarmBox = state.alarmTime;
+    }
+
+    ChoiceState state = freshChoices();
+
+private:
+    QString m_alarmBox = tableText(kAlarmBoxStartText);
+};
+
+} // namespace
+
+void applySetting(SettingTarget& target, const QString& key, const QString& value)
+{
+    if (key == readKey(kIntervalKey)) {
+        const auto* item = std::find_if(kIntervalItems.begin(), kIntervalItems.end(),
+                                        [&value](const IntervalItem& candidate) { return value == tableText(candidate.caption); });
+        target.selectInterval(item == kIntervalItems.end() ? kNothingItem
+                                                           : static_cast<std::size_t>(item - kIntervalItems.begin()));
+    }
+    // A name longer than a path can be is no folder name: the pair is
+    // passed over as a garbled one is.
+    if (const std::optional<int> slot = slotOfKey(key); slot && isPossibleFolderName(value))
+        target.restoreSlot(*slot, value);
+    if (key == readKey(kLanguageKey))
+        target.selectSlot(slotOfLanguageValue(value));
+    if (key == readKey(kAlarmOnKey)
+        && std::any_of(kAlarmOnReadValues.begin(), kAlarmOnReadValues.end(),
+                       [&value](const char* on) { return value == QLatin1String(on); }))
+        target.clickAlarmOn();
+    if (key == readKey(kAlarmTimeKey)) {
+        // A value that is no time of day (the empty one that is saved before
+        // any alarm time was set included) leaves the alarm time in effect.
+        if (const std::optional<QTime> time = parseAlarmTime(value))
+            target.restoreAlarmTime(*time);
+    }
+}
+
+ChoiceState freshChoices()
+{
+    ChoiceState state;
+    for (const LanguageSlot& slot : kSlots)
+        state.folderNames[static_cast<std::size_t>(slot.index)] = tableText(slot.builtInName);
+    return state;
+}
+
+ChoiceState restoredChoices(const QList<SettingPair>& pairs)
+{
+    ChoiceModel model;
+    for (const SettingPair& pair : pairs)
+        applySetting(model, pair.key, pair.value);
+    return model.state;
+}
+
+SavedChoices savedChoicesOf(const ChoiceState& state)
+{
+    SavedChoices choices;
+    choices.interval = tableText(kIntervalItems[state.markedInterval.value_or(kNothingItem)].caption);
+    for (const LanguageSlot& slot : kSlots) {
+        const auto i = static_cast<std::size_t>(slot.index);
+        if (state.inUse[i])
+            choices.inUse[i] = state.folderNames[i];
+    }
+    choices.language = tableText(kSlots[static_cast<std::size_t>(std::max(state.selectedSlot, 0))].builtInName);
+    choices.alarmOn = state.alarmOn;
+    const std::optional<QTime> alarm = parseAlarmTime(state.alarmTime);
+    choices.alarmTime = alarm ? formatAlarmTime(*alarm) : QString();
+    return choices;
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "core/SettingsText.h"
+#include "core/SlotTable.h"
+
+#include <QList>
+#include <QString>
+
+#include <array>
+#include <cstddef>
+#include <optional>
+
+class QTime;
+
+// What a settings pair is applied through. Each stored choice is restored by
+// the operation its menu item runs when the user chooses it, so that the
+// restored state is one the user could have made; the slots in use and the
+// alarm time have restore operations of their own.
+class SettingTarget {
+public:
+    virtual ~SettingTarget() = default;
+
+    virtual void selectInterval(std::size_t index) = 0; // an interval item's click
+    virtual void restoreSlot(int slot, const QString& folderName) = 0;
+    virtual void selectSlot(int slot) = 0; // a Language item's click
+    virtual void clickAlarmOn() = 0;       // AlarmON's click: switches the mark over
+    virtual void restoreAlarmTime(const QTime& time) = 0;
+};
+
+// Applies one pair of the file, as the reading step passes it on. A key of
+// no known choice, and a value its choice cannot take, change nothing; an
+// interval value of no item switches announcements off.
+void applySetting(SettingTarget& target, const QString& key, const QString& value);
+
+// The user's choices as the main window holds them.
+struct ChoiceState {
+    std::optional<std::size_t> markedInterval; // the marked interval item; none before one is chosen
+    std::array<bool, kSlotCount> inUse{};
+    std::array<QString, kSlotCount> folderNames; // each slot's caption
+    int selectedSlot = 0;                        // -1 when no slot carries the mark
+    QString languageFolder;                      // the voice folder the selection copied
+    bool alarmOn = false;
+    QString alarmTime; // the alarm time in effect, "hh:mm"; empty before one is set
+
+    friend bool operator==(const ChoiceState&, const ChoiceState&) = default;
+};
+
+// A new window's choices, before the settings file is read: no slot in use,
+// each slot under its built-in name, the first one marked, no voice folder,
+// no interval marked and the alarm off.
+[[nodiscard]] ChoiceState freshChoices();
+
+// The choices a new window holds once start-up has applied these pairs, in
+// their order. The order matters: a selection copies the slot's folder name
+// of that moment, and AlarmON switched on takes the time in the alarm time
+// box, which is "8:00" until an alarm time pair has been applied.
+[[nodiscard]] ChoiceState restoredChoices(const QList<SettingPair>& pairs);
+
+// What the writer saves of the choices.
+[[nodiscard]] SavedChoices savedChoicesOf(const ChoiceState& state);

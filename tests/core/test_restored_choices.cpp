@@ -1,0 +1,134 @@
+// The choices start-up restores from the pairs of a settings file, and what
+// the writer saves of them, on plain values.
+
+#include "core/IntervalTable.h"
+#include "core/RestoredChoices.h"
+#include "core/SettingsText.h"
+#include "core/TableText.h"
+
+#include <QTest>
+
+#include <climits>
+
+namespace {
+
+// The slots in use with their folder names, the selection and the copied
+// voice folder, the interval item and the alarm, in one line.
+QString summary(const ChoiceState& state)
+{
+    QStringList inUse;
+    for (std::size_t i = 0; i < kSlotCount; ++i)
+        if (state.inUse[i])
+            inUse << QStringLiteral("%1 [%2]").arg(i).arg(state.folderNames[i]);
+    const QString interval =
+        state.markedInterval ? tableText(kIntervalItems[*state.markedInterval].caption) : QStringLiteral("none");
+    return QStringLiteral("%1 | %2 | %3 [%4] | %5 %6")
+        .arg(interval, inUse.join(QStringLiteral("; ")))
+        .arg(state.selectedSlot)
+        .arg(state.languageFolder, state.alarmOn ? QStringLiteral("on") : QStringLiteral("off"), state.alarmTime)
+        .trimmed();
+}
+
+QList<SettingPair> pairsOf(const char* text)
+{
+    return splitSettings(QString::fromUtf8(text));
+}
+
+} // namespace
+
+class TestRestoredChoices : public QObject {
+    Q_OBJECT
+
+private slots:
+    void restored_data();
+    void restored();
+    void builtInNamesUntilRestored();
+    void saved_data();
+    void saved();
+};
+
+void TestRestoredChoices::restored_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("choices");
+
+    QTest::addRow("no pairs") << QByteArray() << "none |  | 0 [] | off";
+    QTest::addRow("a saved file")
+        << QByteArray("*TimeInterval\r\n15min\r\n*ProgoN\r\nProgramer\r\n*EngloN\r\nEnglish\r\n*Us01oN\r\nMyVoice\r\n"
+                      "*Language\r\nEnglish\r\n*AlrmoN\r\noN\r\n*AlmTim\r\n07:30\r\n")
+        << "15min | 0 [Programer]; 2 [English]; 9 [MyVoice] | 2 [English] | on 07:30";
+    QTest::addRow("an interval of no item switches announcements off") << QByteArray("*TimeIn\r\n1Hour\r\n")
+                                                                        << "Nothing |  | 0 [] | off";
+    QTest::addRow("the later interval wins") << QByteArray("*TimeInterval\r\n2min\r\n*TimeInterval\r\n1hour\r\n")
+                                             << "1hour |  | 0 [] | off";
+    QTest::addRow("a selection copies the folder name of its moment")
+        << QByteArray("*Us01oN\r\nFirst\r\n*Language\r\nUser01\r\n*Us01oN\r\nSecond\r\n")
+        << "none | 9 [Second] | 9 [First] | off";
+    QTest::addRow("a selection before its slot's pair copies the built-in name")
+        << QByteArray("*Language\r\nUser11\r\n*Us11oN\r\nVoix\r\n") << "none | 19 [Voix] | 19 [User11] | off";
+    QTest::addRow("a language of no slot selects the first")
+        << QByteArray("*EngloN\r\nEng\r\n*Language\r\nenglish\r\n") << "none | 2 [Eng] | 0 [Programer] | off";
+    QTest::addRow("AlarmON alone takes the box's 8:00") << QByteArray("*AlrmoN\r\non\r\n") << "none |  | 0 [] | on 08:00";
+    QTest::addRow("AlarmON twice switches it off again, the time kept")
+        << QByteArray("*AlrmoN\r\noN\r\n*AlrmoN\r\nON\r\n") << "none |  | 0 [] | off 08:00";
+    QTest::addRow("values that switch nothing") << QByteArray("*AlrmoN\r\noFF\r\n*AlrmoN\r\n oN\r\n")
+                                                << "none |  | 0 [] | off";
+    QTest::addRow("an alarm time before AlarmON is the one it takes")
+        << QByteArray("*AlmTim\r\n7:30\r\n*AlrmoN\r\noN\r\n") << "none |  | 0 [] | on 07:30";
+    QTest::addRow("an alarm time after AlarmON replaces the box's")
+        << QByteArray("*AlrmoN\r\noN\r\n*AlmTim\r\n21:05\r\n") << "none |  | 0 [] | on 21:05";
+    QTest::addRow("alarm times that are no time of day keep the one in effect")
+        << QByteArray("*AlmTim\r\n7:30\r\n*AlmTim\r\n25:00\r\n*AlmTim\r\n\r\n*AlrmoN\r\noN\r\n")
+        << "none |  | 0 [] | on 07:30";
+    QTest::addRow("a folder name longer than a path can be is passed over")
+        << QByteArray("*EngloN\r\n") + QByteArray(PATH_MAX, 'a') + QByteArray("\r\n*Language\r\nEnglish\r\n")
+        << "none |  | 2 [English] | off";
+}
+
+void TestRestoredChoices::restored()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, choices);
+    QCOMPARE(summary(restoredChoices(pairsOf(file.constData()))), choices);
+}
+
+void TestRestoredChoices::builtInNamesUntilRestored()
+{
+    const ChoiceState state = restoredChoices(pairsOf("*GermoN\r\nDeutsch\r\n"));
+    for (const LanguageSlot& slot : kSlots) {
+        const QString expected = slot.index == 3 ? QStringLiteral("Deutsch") : tableText(slot.builtInName);
+        QCOMPARE(state.folderNames[static_cast<std::size_t>(slot.index)], expected);
+    }
+}
+
+void TestRestoredChoices::saved_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QByteArray>("written");
+
+    QTest::addRow("nothing restored") << QByteArray()
+                                      << QByteArray("*TimeInterval\r\nNothing\r\n*Language\r\nProgramer\r\n"
+                                                    "*AlrmoN\r\noFF\r\n*AlmTim\r\n\r\n");
+    QTest::addRow("pairs in another order come back in the file's")
+        << QByteArray("*AlmTim\r\n6:05\r\n*Language\r\nGerman\r\n*Us20oN\r\nLast\r\n*ProgoN\r\nFirst\r\n"
+                      "*TimeInterval\r\n1hour\r\n*AlrmoN\r\nOn\r\n")
+        << QByteArray("*TimeInterval\r\n1hour\r\n*ProgoN\r\nFirst\r\n*Us20oN\r\nLast\r\n*Language\r\nGerman\r\n"
+                      "*AlrmoN\r\noN\r\n*AlmTim\r\n06:05\r\n");
+    QTest::addRow("the alarm switched on from the box")
+        << QByteArray("*AlrmoN\r\nON\r\n")
+        << QByteArray("*TimeInterval\r\nNothing\r\n*Language\r\nProgramer\r\n*AlrmoN\r\noN\r\n*AlmTim\r\n08:00\r\n");
+}
+
+void TestRestoredChoices::saved()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QByteArray, written);
+    const QString text = formatSettings(settingPairs(savedChoicesOf(restoredChoices(pairsOf(file.constData())))));
+    QCOMPARE(text.toUtf8(), written);
+    // What is written reads back to the same file.
+    const QString again = formatSettings(settingPairs(savedChoicesOf(restoredChoices(splitSettings(text)))));
+    QCOMPARE(again, text);
+}
+
+QTEST_GUILESS_MAIN(TestRestoredChoices)
+#include "test_restored_choices.moc"
