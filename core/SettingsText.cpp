@@ -35,9 +35,9 @@ namespace {
 
 } // namespace
 
-QString readKey(const char* key)
+QLatin1StringView readKey(const char* key)
 {
-    return QString::fromLatin1(key).left(kKeyLength);
+    return QLatin1StringView(key).left(kKeyLength);
 }
 
 int slotOfLanguageValue(const QString& value)
@@ -54,8 +54,13 @@ QString slotKey(int slot)
 
 std::optional<int> slotOfKey(const QString& key)
 {
+    // Compared in place, as the reading step asks it of every pair.
+    const QLatin1StringView onEnd("oN");
+    if (!key.startsWith(u'*') || !key.endsWith(onEnd))
+        return std::nullopt;
+    const QStringView name = QStringView(key).sliced(1, key.size() - 1 - onEnd.size());
     for (const LanguageSlot& slot : kSlots)
-        if (key == slotKey(slot.index))
+        if (name == QLatin1StringView(slot.shortName.data(), static_cast<qsizetype>(slot.shortName.size())))
             return slot.index;
     return std::nullopt;
 }

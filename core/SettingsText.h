@@ -29,7 +29,7 @@ inline constexpr std::array<const char*, 4> kAlarmOnReadValues{"oN", "on", "On",
 
 // A key of the tables as the reading step compares it: its first seven
 // characters.
-[[nodiscard]] QString readKey(const char* key);
+[[nodiscard]] QLatin1StringView readKey(const char* key);
 
 struct SettingPair {
     QString key;

@@ -43,6 +43,8 @@ private slots:
     void restored_data();
     void restored();
     void builtInNamesUntilRestored();
+    void slotOfKey_data();
+    void slotOfKey();
     void saved_data();
     void saved();
 };
@@ -99,6 +101,30 @@ void TestRestoredChoices::builtInNamesUntilRestored()
         const QString expected = slot.index == 3 ? QStringLiteral("Deutsch") : tableText(slot.builtInName);
         QCOMPARE(state.folderNames[static_cast<std::size_t>(slot.index)], expected);
     }
+}
+
+void TestRestoredChoices::slotOfKey_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<int>("slot"); // -1: no slot's key
+
+    QTest::addRow("the first slot") << "*ProgoN" << 0;
+    QTest::addRow("a middle slot") << "*EngloN" << 2;
+    QTest::addRow("the last slot") << "*Us20oN" << 28;
+    QTest::addRow("another case") << "*engloN" << -1;
+    QTest::addRow("another ending") << "*EnglON" << -1;
+    QTest::addRow("no star") << "EngloN" << -1;
+    QTest::addRow("a short name cut short") << "*EngoN" << -1;
+    QTest::addRow("no short name") << "*oN" << -1;
+    QTest::addRow("the star and ending alone overlap nothing") << "*N" << -1;
+    QTest::addRow("a blank after it") << "*EngloN " << -1;
+}
+
+void TestRestoredChoices::slotOfKey()
+{
+    QFETCH(QString, key);
+    QFETCH(int, slot);
+    QCOMPARE(::slotOfKey(key).value_or(-1), slot);
 }
 
 void TestRestoredChoices::saved_data()
