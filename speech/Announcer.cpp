@@ -30,12 +30,12 @@ void Announcer::cmdNowTime_Click()
 
 void Announcer::SpeakJapaneseOrder()
 {
-    speakJapaneseOrder(*this, [this](const QString& path) { PlayWav(m_device, path); });
+    speakInOrder(*this, ReadingOrder::Japanese, m_voice.voiceFolder(), [this](const QString& path) { PlayWav(m_device, path); });
 }
 
 void Announcer::SpeakEnglishOrder()
 {
-    speakEnglishOrder(*this, m_voice.voiceFolder(), [this](const QString& path) { PlayWav(m_device, path); });
+    speakInOrder(*this, ReadingOrder::English, m_voice.voiceFolder(), [this](const QString& path) { PlayWav(m_device, path); });
 }
 
 void Announcer::warmUpFor(const QDateTime& at)
