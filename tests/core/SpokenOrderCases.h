@@ -3,6 +3,7 @@
 #include "core/SlotTable.h"
 #include "core/SpokenTime.h"
 
+#include <QDir>
 #include <QString>
 #include <QStringList>
 
@@ -42,6 +43,15 @@ inline QStringList fileNamesOf(const QList<SpokenClip>& clips)
     for (const SpokenClip& clip : clips)
         names << clip.fileName;
     return names;
+}
+
+// Each name as a path in the folder, as the clock plays it.
+inline QStringList inFolder(const QString& folder, const QStringList& names)
+{
+    QStringList paths;
+    for (const QString& name : names)
+        paths << folder + QDir::separator() + name;
+    return paths;
 }
 
 inline QString orderName(ReadingOrder order)

@@ -29,14 +29,6 @@ QStringList described(const QList<SpokenClip>& clips)
     return lines;
 }
 
-QStringList inFolder(const QString& folder, const QStringList& names)
-{
-    QStringList paths;
-    for (const QString& name : names)
-        paths << folder + QDir::separator() + name;
-    return paths;
-}
-
 } // namespace
 
 class TestSpokenOrders : public QObject {

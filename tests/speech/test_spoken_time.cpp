@@ -12,14 +12,6 @@
 
 namespace {
 
-QStringList inFolder(const QString& folder, const QStringList& names)
-{
-    QStringList paths;
-    for (const QString& name : names)
-        paths << folder + QDir::separator() + name;
-    return paths;
-}
-
 // A Time button inside a shown window, so that hiding it is visible.
 struct TimeButton {
     TimeButton()
