@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QTest>
 
+#include <climits>
+
 class TestPathLookup : public QObject {
     Q_OBJECT
 
@@ -14,6 +16,10 @@ private slots:
     void lookupIgnoresCase();
     void lookupFindsFoldersByTheirBytes_data();
     void lookupFindsFoldersByTheirBytes();
+    void folderNameGivesBackItsBytes_data();
+    void folderNameGivesBackItsBytes();
+    void possibleFolderNames_data();
+    void possibleFolderNames();
 };
 
 void TestPathLookup::lookupIgnoresCase_data()
@@ -84,6 +90,62 @@ void TestPathLookup::lookupFindsFoldersByTheirBytes()
         else
             QCOMPARE(path, folderNameFromBytes(prefix + asked));
     }
+}
+
+void TestPathLookup::folderNameGivesBackItsBytes_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("name");
+
+    const auto kept = [](const char* bytes) {
+        QString text;
+        for (const char* b = bytes; *b; ++b)
+            text += keptByte(*b);
+        return text;
+    };
+    QTest::addRow("a plain name") << QByteArray("English") << "English";
+    QTest::addRow("UTF-8 is read as its characters") << QByteArray("\xc3\xa9t\xc3\xa9") << QStringLiteral(u"été");
+    QTest::addRow("a character beyond the first plane") << QByteArray("\xf0\x9f\x98\x80") << QStringLiteral(u"😀");
+    QTest::addRow("a Latin-1 byte is kept") << QByteArray("Fran\xe7" "ais") << "Fran" + kept("\xe7") + "ais";
+    QTest::addRow("bytes alone") << QByteArray("\xff\xfe") << kept("\xff\xfe");
+    QTest::addRow("a character cut off by the end") << QByteArray("ab\xc3") << "ab" + kept("\xc3");
+    QTest::addRow("an overlong slash is no slash") << QByteArray("\xc0\xaf") << kept("\xc0\xaf");
+    QTest::addRow("a surrogate written as UTF-8 is no stand-in")
+        << QByteArray("\xed\xb0\x80") << kept("\xed\xb0\x80");
+    QTest::addRow("a byte order mark is the character it is")
+        << QByteArray("\xef\xbb\xbf" "a") << QStringLiteral(u"\ufeffa");
+}
+
+void TestPathLookup::folderNameGivesBackItsBytes()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, name);
+
+    QCOMPARE(folderNameFromBytes(bytes), name);
+    QCOMPARE(folderNameBytes(name), bytes);
+}
+
+void TestPathLookup::possibleFolderNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("possible");
+
+    QTest::addRow("a file name's longest part") << QString(NAME_MAX, QLatin1Char('a')) << true;
+    QTest::addRow("a part one byte too long") << QString(NAME_MAX + 1, QLatin1Char('a')) << false;
+    QTest::addRow("a part counted in bytes, not characters")
+        << QString(NAME_MAX / 2 + 1, QChar(u'é')) << false;
+    QTest::addRow("many parts within a path's length")
+        << (QString(NAME_MAX, QLatin1Char('a')) + QLatin1Char('/')).repeated(10) << true;
+    QTest::addRow("a path one byte short of the limit") << QString(PATH_MAX - 1, QLatin1Char('/')) << true;
+    QTest::addRow("a path as long as the limit") << QString(PATH_MAX, QLatin1Char('/')) << false;
+    QTest::addRow("an empty name") << QString() << true;
+}
+
+void TestPathLookup::possibleFolderNames()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, possible);
+    QCOMPARE(isPossibleFolderName(name), possible);
 }
 
 QTEST_GUILESS_MAIN(TestPathLookup)
