@@ -1,8 +1,95 @@
 #include "core/SpokenTime.h"
 
-#include "core/TimeText.h"
-
 #include <QDir>
+
+namespace {
+
+// The three names captureTime builds, from the digits of the time text.
+QString hourFile(const QString& hourDigits)
+{
+    return hourDigits + QStringLiteral("h.wav");
+}
+
+QString tensFile(const QString& tensDigit)
+{
+    return tensDigit + QStringLiteral("0.wav");
+}
+
+QString unitsFile(const QString& unitsDigit)
+{
+    return QLatin1Char('0') + unitsDigit + QStringLiteral("m.wav");
+}
+
+QString hourName(int hour12)
+{
+    return hourFile(QStringLiteral("%1").arg(hour12, 2, 10, QLatin1Char('0')));
+}
+
+QString tensName(int tens)
+{
+    return tensFile(QString::number(tens));
+}
+
+QString unitsName(int units)
+{
+    return unitsFile(QString::number(units));
+}
+
+QList<SpokenClip> japaneseClips(int hour12, int tens, int units)
+{
+    QList<SpokenClip> clips{{SpokenPart::Hour, hourName(hour12)}};
+    if (tens != 0)
+        clips.append({SpokenPart::Tens, tensName(tens)});
+    if (tens != 0 || units != 0)
+        clips.append({SpokenPart::Units, unitsName(units)});
+    return clips;
+}
+
+QList<SpokenClip> englishClips(int hour12, int tens, int units)
+{
+    QList<SpokenClip> clips{{SpokenPart::Hour, hourName(hour12)}};
+
+    if (tens == 0) {
+        if (units != 0)
+            clips.append({SpokenPart::Tens, QStringLiteral("0.wav")});
+    } else if (tens == 1) {
+        // Ten to nineteen have a word each; ten's file is the tens word "10.wav".
+        clips.append({SpokenPart::Tens, QLatin1Char('1') + QString::number(units)
+                                            + (units == 0 ? QStringLiteral(".wav") : QStringLiteral("m.wav"))});
+    } else {
+        clips.append({SpokenPart::Tens, tensName(tens)});
+    }
+
+    if (units == 0) {
+        if (tens == 0)
+            clips.append({SpokenPart::Units, QStringLiteral("oclock.wav")});
+    } else if (tens != 1) {
+        clips.append({SpokenPart::Units, unitsName(units)});
+    }
+    return clips;
+}
+
+QString& pathOf(SpokenTime& spoken, SpokenPart part)
+{
+    switch (part) {
+    case SpokenPart::Hour:
+        return spoken.strHourWav;
+    case SpokenPart::Tens:
+        return spoken.strTensWav;
+    case SpokenPart::Units:
+        break;
+    }
+    return spoken.strUnitsWav;
+}
+
+} // namespace
+
+QList<SpokenClip> spokenClips(ReadingOrder order, int hour12, int minute)
+{
+    const int tens = minute / 10;
+    const int units = minute % 10;
+    return order == ReadingOrder::English ? englishClips(hour12, tens, units) : japaneseClips(hour12, tens, units);
+}
 
 QString voicePath(const QString& voiceFolder, const QString& fileName)
 {
@@ -15,69 +102,27 @@ void captureTime(SpokenTime& spoken, const QString& timeText, const QString& voi
     spoken.strHourDigits = timeText.mid(3, 2);
     spoken.strTensDigit = timeText.mid(6, 1);
     spoken.strUnitsDigit = timeText.mid(7, 1);
-    spoken.strHourWav = voicePath(voiceFolder, spoken.strHourDigits + QStringLiteral("h.wav"));
-    spoken.strTensWav = voicePath(voiceFolder, spoken.strTensDigit + QStringLiteral("0.wav"));
-    spoken.strUnitsWav = voicePath(voiceFolder, QLatin1Char('0') + spoken.strUnitsDigit + QStringLiteral("m.wav"));
-}
-
-void speakJapaneseOrder(const SpokenTime& spoken, const PlayFunction& play)
-{
-    const bool tensZero = spoken.strTensDigit == QLatin1String("0");
-    const bool unitsZero = spoken.strUnitsDigit == QLatin1String("0");
-    play(spoken.strHourWav);
-    if (!tensZero)
-        play(spoken.strTensWav);
-    if (!tensZero || !unitsZero)
-        play(spoken.strUnitsWav);
-}
-
-void speakEnglishOrder(SpokenTime& spoken, const QString& voiceFolder, const PlayFunction& play)
-{
-    const QString& tens = spoken.strTensDigit;
-    const QString& units = spoken.strUnitsDigit;
-    const bool unitsZero = units == QLatin1String("0");
-
-    play(spoken.strHourWav);
-
-    if (tens == QLatin1String("0")) {
-        if (!unitsZero) {
-            spoken.strTensWav = voicePath(voiceFolder, QStringLiteral("0.wav"));
-            play(spoken.strTensWav);
-        }
-    } else if (tens == QLatin1String("1")) {
-        // Ten to nineteen have a word each; ten's file is the tens word "10.wav".
-        spoken.strTensWav = voicePath(voiceFolder,
-            QLatin1Char('1') + units + (unitsZero ? QStringLiteral(".wav") : QStringLiteral("m.wav")));
-        play(spoken.strTensWav);
-    } else {
-        play(spoken.strTensWav);
-    }
-
-    if (unitsZero) {
-        if (tens == QLatin1String("0")) {
-            spoken.strUnitsWav = voicePath(voiceFolder, QStringLiteral("oclock.wav"));
-            play(spoken.strUnitsWav);
-        }
-    } else if (tens != QLatin1String("1")) {
-        play(spoken.strUnitsWav);
-    }
+    spoken.strHourWav = voicePath(voiceFolder, hourFile(spoken.strHourDigits));
+    spoken.strTensWav = voicePath(voiceFolder, tensFile(spoken.strTensDigit));
+    spoken.strUnitsWav = voicePath(voiceFolder, unitsFile(spoken.strUnitsDigit));
 }
 
 void speakInOrder(SpokenTime& spoken, ReadingOrder order, const QString& voiceFolder, const PlayFunction& play)
 {
-    if (order == ReadingOrder::English)
-        speakEnglishOrder(spoken, voiceFolder, play);
-    else
-        speakJapaneseOrder(spoken, play);
+    const int hour12 = spoken.strHourDigits.toInt();
+    const int minute = spoken.strTensDigit.toInt() * 10 + spoken.strUnitsDigit.toInt();
+    for (const SpokenClip& clip : spokenClips(order, hour12, minute)) {
+        QString& path = pathOf(spoken, clip.part);
+        path = voicePath(voiceFolder, clip.fileName);
+        play(path);
+    }
 }
 
 QStringList spokenFileNames(ReadingOrder order, int hour12, int minute)
 {
-    // An empty folder name leaves a bare separator in front of each name.
-    SpokenTime spoken;
-    captureTime(spoken, GetTimeText(hour12, QStringLiteral("%1:%2:00").arg(hour12).arg(minute, 2, 10, QLatin1Char('0'))), {});
     QStringList names;
-    speakInOrder(spoken, order, {}, [&names](const QString& path) { names << path.mid(1); });
+    for (const SpokenClip& clip : spokenClips(order, hour12, minute))
+        names << clip.fileName;
     return names;
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/SlotTable.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -21,14 +22,31 @@ struct SpokenTime {
     QString strUnitsWav;
 };
 
+// The part of an announcement a clip says, and so the text of SpokenTime
+// that holds its path once it has been played.
+enum class SpokenPart { Hour, Tens, Units };
+
+struct SpokenClip {
+    SpokenPart part;
+    QString fileName;
+    friend bool operator==(const SpokenClip&, const SpokenClip&) = default;
+};
+
+// The clips, in playing order, that a reading order says a time on the
+// 12-hour dial with; hour12 is 1 to 12, minute 0 to 59. Pure: no folder,
+// no state.
+[[nodiscard]] QList<SpokenClip> spokenClips(ReadingOrder order, int hour12, int minute);
+
 using PlayFunction = std::function<void(const QString& path)>;
 
 // Takes the digits from an 11-character time text and builds all three paths
 // in the voice folder, whichever of them will be played.
 void captureTime(SpokenTime& spoken, const QString& timeText, const QString& voiceFolder);
 
-void speakJapaneseOrder(const SpokenTime& spoken, const PlayFunction& play);
-void speakEnglishOrder(SpokenTime& spoken, const QString& voiceFolder, const PlayFunction& play);
+// Plays the clips of the captured time in the voice folder, storing each
+// played clip's path in the text of its part. The paths captureTime built
+// stay where a clip of that part keeps its first name or is not played; the
+// English order leaves the rewritten ones.
 void speakInOrder(SpokenTime& spoken, ReadingOrder order, const QString& voiceFolder, const PlayFunction& play);
 
 // A voice file's path: the folder, this system's separator, the file name.

@@ -30,12 +30,17 @@ void Announcer::cmdNowTime_Click()
 
 void Announcer::SpeakJapaneseOrder()
 {
-    speakJapaneseOrder(*this, [this](const QString& path) { PlayWav(m_device, path); });
+    speakIn(ReadingOrder::Japanese);
 }
 
 void Announcer::SpeakEnglishOrder()
 {
-    speakEnglishOrder(*this, m_voice.voiceFolder(), [this](const QString& path) { PlayWav(m_device, path); });
+    speakIn(ReadingOrder::English);
+}
+
+void Announcer::speakIn(ReadingOrder order)
+{
+    speakInOrder(*this, order, m_voice.voiceFolder(), [this](const QString& path) { PlayWav(m_device, path); });
 }
 
 void Announcer::warmUpFor(const QDateTime& at)

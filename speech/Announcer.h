@@ -31,6 +31,8 @@ public:
     void warmUpFor(const QDateTime& at);
 
 private:
+    void speakIn(ReadingOrder order);
+
     const Clock& m_clock;
     MediaDevice& m_device;
     const VoiceSelection& m_voice;

@@ -2,6 +2,7 @@
 #include "core/AlarmTime.h"
 #include "core/IntervalTable.h"
 #include "schedule/Scheduler.h"
+#include "tests/core/ScheduleRuleCases.h"
 #include "tests/schedule/ScheduleRig.h"
 
 #include <QAction>
@@ -163,27 +164,8 @@ void TestSchedule::intervalRule_data()
     QTest::addColumn<QTime>("tickAt");
     QTest::addColumn<bool>("spoken");
 
-    QTest::addRow("15min speaks in second 0 of minute 15") << "15min" << QTime(8, 15, 0) << true;
-    QTest::addRow("15min speaks in second 1 of minute 45") << "15min" << QTime(8, 45, 1, 900) << true;
-    QTest::addRow("15min is silent in second 2 of minute 15") << "15min" << QTime(8, 15, 2) << false;
-    QTest::addRow("15min is silent at minute 20") << "15min" << QTime(8, 20, 0) << false;
-    QTest::addRow("15min speaks at minute 0") << "15min" << QTime(8, 0, 0) << true;
-    QTest::addRow("1hour speaks at 11:00") << "1hour" << QTime(11, 0, 0) << true;
-    QTest::addRow("1hour is silent at 10:30") << "1hour" << QTime(10, 30, 0) << false;
-    QTest::addRow("1hour is silent at 10:07") << "1hour" << QTime(10, 7, 0) << false;
-    QTest::addRow("1min speaks at 23:59") << "1min" << QTime(23, 59, 1) << true;
-    QTest::addRow("1min is silent late in the minute") << "1min" << QTime(23, 59, 30) << false;
-    QTest::addRow("2min speaks at midnight") << "2min" << QTime(0, 0, 0) << true;
-    QTest::addRow("2min speaks at an even minute") << "2min" << QTime(14, 58, 0) << true;
-    QTest::addRow("2min is silent at an odd minute") << "2min" << QTime(14, 59, 0) << false;
-    QTest::addRow("5min speaks at minute 55") << "5min" << QTime(9, 55, 0) << true;
-    QTest::addRow("5min is silent at minute 56") << "5min" << QTime(9, 56, 0) << false;
-    QTest::addRow("10min speaks at minute 50") << "10min" << QTime(9, 50, 1) << true;
-    QTest::addRow("10min is silent at minute 55") << "10min" << QTime(9, 55, 0) << false;
-    QTest::addRow("30min speaks at minute 30") << "30min" << QTime(9, 30, 0) << true;
-    QTest::addRow("30min is silent at minute 15") << "30min" << QTime(9, 15, 0) << false;
-    QTest::addRow("Nothing is silent at minute 0") << "Nothing" << QTime(9, 0, 0) << false;
-    QTest::addRow("Nothing is silent at midnight") << "Nothing" << QTime(0, 0, 0) << false;
+    for (const IntervalRuleCase& row : kIntervalRuleCases)
+        QTest::addRow("%s", row.name) << QString::fromLatin1(row.interval) << row.tickAt.time() << row.fires;
 }
 
 void TestSchedule::intervalRule()
@@ -366,11 +348,8 @@ void TestSchedule::midnightRule_data()
 {
     QTest::addColumn<QTime>("tickAt");
     QTest::addColumn<bool>("refreshed");
-    QTest::addRow("first second of the day") << QTime(0, 0, 0) << true;
-    QTest::addRow("late in the first minute") << QTime(0, 0, 59, 999) << true;
-    QTest::addRow("second minute of the day") << QTime(0, 1, 0) << false;
-    QTest::addRow("last second of the day") << QTime(23, 59, 59) << false;
-    QTest::addRow("noon") << QTime(12, 0, 0) << false;
+    for (const MidnightRuleCase& row : kMidnightRuleCases)
+        QTest::addRow("%s", row.name) << row.tickAt.time() << row.fires;
 }
 
 void TestSchedule::midnightRule()
@@ -531,17 +510,8 @@ void TestSchedule::alarmRule_data()
     QTest::addColumn<QTime>("tickAt");
     QTest::addColumn<bool>("starts");
 
-    QTest::addRow("first second of the alarm minute") << "8:00" << QTime(8, 0, 0) << true;
-    QTest::addRow("second 20 of the alarm minute") << "8:00" << QTime(8, 0, 20, 999) << true;
-    QTest::addRow("second 21 of the alarm minute") << "8:00" << QTime(8, 0, 21) << false;
-    QTest::addRow("the second before the alarm minute") << "8:00" << QTime(7, 59, 59) << false;
-    QTest::addRow("the minute after") << "8:00" << QTime(8, 1, 0) << false;
-    QTest::addRow("the same minute in the evening") << "8:00" << QTime(20, 0, 0) << false;
-    QTest::addRow("evening alarm") << "20:00" << QTime(20, 0, 5) << true;
-    QTest::addRow("full-width alarm text") << QStringLiteral(u"８：００") << QTime(8, 0, 10) << true;
-    QTest::addRow("seconds of the text do not matter") << "8:00:45" << QTime(8, 0, 5) << true;
-    QTest::addRow("a text that is no time never rings") << "abc" << QTime(0, 0, 0) << false;
-    QTest::addRow("an empty text never rings") << "" << QTime(0, 0, 0) << false;
+    for (const AlarmRuleCase& row : kAlarmRuleCases)
+        QTest::addRow("%s", row.name) << row.text() << row.tickAt.time() << row.fires;
 }
 
 void TestSchedule::alarmRule()

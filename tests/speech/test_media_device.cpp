@@ -1,7 +1,6 @@
 #include "core/ClipQueue.h"
 #include "core/FolderName.h"
 #include "speech/Announcer.h"
-#include "core/PathLookup.h"
 #include "speech/SdlMediaDevice.h"
 #include "core/WavDecoder.h"
 #include "tests/speech/DiskOutput.h"
@@ -26,9 +25,6 @@
 #include <numbers>
 #include <vector>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -158,11 +154,7 @@ private slots:
     void stopCutsAClipShort();
     void stalledOutputStopsPlayingInTime();
     void silentWithoutOutputUntilItCanBeOpened();
-    void lookupIgnoresCase_data();
-    void lookupIgnoresCase();
     void voiceFolderFoundIgnoringCase();
-    void lookupFindsFoldersByTheirBytes_data();
-    void lookupFindsFoldersByTheirBytes();
     void voiceFolderNamedInAnotherCharacterSetIsFound();
 };
 
@@ -484,38 +476,6 @@ void TestMediaDevice::silentWithoutOutputUntilItCanBeOpened()
     QVERIFY(std::abs(output.ms(output.sound().frames()) - 100.0) <= 3.0);
 }
 
-void TestMediaDevice::lookupIgnoresCase_data()
-{
-    QTest::addColumn<QStringList>("files");
-    QTest::addColumn<QString>("asked");
-    QTest::addColumn<QString>("expected");
-
-    QTest::addRow("a name as written is kept") << QStringList{"Voice/08h.wav"} << "Voice/08h.wav" << "Voice/08h.wav";
-    QTest::addRow("folder in other case") << QStringList{"english/08h.wav"} << "English/08h.wav" << "english/08h.wav";
-    QTest::addRow("file in other case") << QStringList{"English/08H.WAV"} << "English/08h.wav" << "English/08H.WAV";
-    QTest::addRow("folder and file in other case") << QStringList{"ENGLISH/08H.wav"} << "English/08h.wav" << "ENGLISH/08H.wav";
-    QTest::addRow("exact name wins over a case variant") << QStringList{"Voice/08h.wav", "Voice/08H.wav"} << "Voice/08H.wav" << "Voice/08H.wav";
-    QTest::addRow("first of several case variants by name")
-        << QStringList{"Voice/a.WAV", "Voice/A.wav", "Voice/a.Wav"} << "Voice/a.wav" << "Voice/A.wav";
-    QTest::addRow("nothing matching leaves the path as written") << QStringList{"Voice/08h.wav"} << "Voice/09h.wav" << "Voice/09h.wav";
-    QTest::addRow("a missing folder leaves the path as written") << QStringList{"Voice/08h.wav"} << "Other/08h.wav" << "Other/08h.wav";
-    QTest::addRow("folder parts below the voice folder") << QStringList{"Voices/en/08h.wav"} << "voices/EN/08h.wav" << "Voices/en/08h.wav";
-}
-
-void TestMediaDevice::lookupIgnoresCase()
-{
-    QFETCH(QStringList, files);
-    QFETCH(QString, asked);
-    QFETCH(QString, expected);
-
-    WorkDir work;
-    for (const QString& file : files)
-        work.writeFile(file, QByteArray("x"));
-
-    QCOMPARE(resolvePathIgnoringCase(QDir::toNativeSeparators(asked)), expected);
-    QCOMPARE(resolvePathIgnoringCase(work.filePath(asked)), work.filePath(expected));
-}
-
 void TestMediaDevice::voiceFolderFoundIgnoringCase()
 {
     DiskSession session;
@@ -543,56 +503,7 @@ QString keptName(const QByteArray& bytes)
     return folderNameFromBytes(bytes);
 }
 
-// Files whose names are given as bytes, which Qt cannot make.
-void writeByBytes(const QByteArray& path, const QByteArray& content)
-{
-    for (qsizetype slash = path.indexOf('/'); slash > 0; slash = path.indexOf('/', slash + 1))
-        ::mkdir(path.left(slash).constData(), 0755);
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    QVERIFY(fd >= 0);
-    QCOMPARE(::write(fd, content.constData(), std::size_t(content.size())), ssize_t(content.size()));
-    ::close(fd);
-}
-
 } // namespace
-
-void TestMediaDevice::lookupFindsFoldersByTheirBytes_data()
-{
-    QTest::addColumn<QByteArray>("made");
-    QTest::addColumn<QByteArray>("asked");
-    QTest::addColumn<bool>("found");
-
-    QTest::addRow("a Latin-1 folder name") << QByteArray("Fran\xe7" "ais/08h.wav") << QByteArray("Fran\xe7" "ais/08h.wav") << true;
-    QTest::addRow("a name of bytes alone") << QByteArray("\xff\xfe/08h.wav") << QByteArray("\xff\xfe/08h.wav") << true;
-    QTest::addRow("a folder below one") << QByteArray("voix/\xe9t\xe9/08h.wav") << QByteArray("voix/\xe9t\xe9/08h.wav") << true;
-    QTest::addRow("a folder above one") << QByteArray("\xe9t\xe9/en/08h.wav") << QByteArray("\xe9t\xe9/en/08h.wav") << true;
-    QTest::addRow("the folder and file in other case") << QByteArray("Fran\xe7" "ais/08h.wav") << QByteArray("FRAN\xe7" "AIS/08H.WAV") << true;
-    QTest::addRow("a UTF-8 name beside a byte name") << QByteArray("\xc3\xa9t\xc3\xa9/08h.wav") << QByteArray("\xc3\xa9t\xc3\xa9/08h.wav") << true;
-    QTest::addRow("another byte is another folder") << QByteArray("Fran\xe7" "ais/08h.wav") << QByteArray("Fran\xe8" "ais/08h.wav") << false;
-    QTest::addRow("the bytes' replacement characters are another folder")
-        << QByteArray("Fran\xe7" "ais/08h.wav") << QByteArray("Fran\xef\xbf\xbd" "ais/08h.wav") << false;
-}
-
-void TestMediaDevice::lookupFindsFoldersByTheirBytes()
-{
-    QFETCH(QByteArray, made);
-    QFETCH(QByteArray, asked);
-    QFETCH(bool, found);
-
-    WorkDir work;
-    writeByBytes(made, QByteArray("clip ") + made);
-    writeByBytes("Fran\xe8t/08h.wav", QByteArray("a decoy"));
-
-    for (const QByteArray& prefix : {QByteArray(), QFile::encodeName(work.path()) + '/'}) {
-        const QString path = resolvePathIgnoringCase(keptName(prefix + asked));
-        QFile file(path);
-        QCOMPARE(file.open(QIODevice::ReadOnly), found);
-        if (found)
-            QCOMPARE(file.readAll(), QByteArray("clip ") + made);
-        else
-            QCOMPARE(path, keptName(prefix + asked));
-    }
-}
 
 void TestMediaDevice::voiceFolderNamedInAnotherCharacterSetIsFound()
 {

@@ -1,54 +1,16 @@
 #include "speech/Announcer.h"
 #include "core/SpokenTime.h"
+#include "tests/core/SpokenOrderCases.h"
 #include "tests/support/FakeClock.h"
 #include "tests/support/FakeVoice.h"
 #include "tests/support/RecordingDevice.h"
 
 #include <QDir>
 #include <QPushButton>
-#include <QSet>
 #include <QTest>
 #include <QWidget>
 
 namespace {
-
-QString orderName(ReadingOrder order)
-{
-    return order == ReadingOrder::English ? QStringLiteral("English") : QStringLiteral("Japanese");
-}
-
-// The files a minute is said with, row by row as the clock's table of
-// files played by minute gives them; H is the hour file.
-QStringList filesPlayedByMinute(ReadingOrder order, const QString& hourFile, int minute)
-{
-    const QString tens = QString::number(minute / 10);
-    const QString units = QString::number(minute % 10);
-    const QString unitsFile = QStringLiteral("0%1m.wav").arg(units);
-    const QString tensFile = tens + QStringLiteral("0.wav");
-    const bool english = order == ReadingOrder::English;
-
-    if (minute == 0)
-        return english ? QStringList{hourFile, QStringLiteral("oclock.wav")} : QStringList{hourFile};
-    if (minute < 10)
-        return english ? QStringList{hourFile, QStringLiteral("0.wav"), unitsFile} : QStringList{hourFile, unitsFile};
-    if (minute == 10)
-        return english ? QStringList{hourFile, QStringLiteral("10.wav")}
-                       : QStringList{hourFile, QStringLiteral("10.wav"), QStringLiteral("00m.wav")};
-    if (minute < 20)
-        return english ? QStringList{hourFile, QStringLiteral("1%1m.wav").arg(units)}
-                       : QStringList{hourFile, QStringLiteral("10.wav"), unitsFile};
-    if (minute % 10 == 0)
-        return english ? QStringList{hourFile, tensFile} : QStringList{hourFile, tensFile, QStringLiteral("00m.wav")};
-    return {hourFile, tensFile, unitsFile};
-}
-
-QStringList inFolder(const QString& folder, const QStringList& names)
-{
-    QStringList paths;
-    for (const QString& name : names)
-        paths << folder + QDir::separator() + name;
-    return paths;
-}
 
 // A Time button inside a shown window, so that hiding it is visible.
 struct TimeButton {
@@ -88,8 +50,6 @@ class TestSpokenTime : public QObject {
 private slots:
     void filesPlayed_data();
     void filesPlayed();
-    void voiceFolderNeeds_data();
-    void voiceFolderNeeds();
     void englishOrderLeavesRewrittenPaths();
     void buttonHiddenWhileSpeaking_data();
     void buttonHiddenWhileSpeaking();
@@ -125,53 +85,13 @@ void TestSpokenTime::filesPlayed()
     QFETCH(QTime, time);
     QFETCH(QString, hourFile);
 
-    const QStringList expected = filesPlayedByMinute(order, hourFile, time.minute());
+    const QStringList expected = fileNamesOf(clipsPlayedByMinute(order, hourFile, time.minute()));
 
     Speaker s(time, order);
     s.announcer.cmdNowTime_Click();
 
     QCOMPARE(s.device.played, inFolder(s.voice.folder, expected));
     QVERIFY(!s.device.leftOpen());
-
-    const int hour12 = time.hour() % 12 == 0 ? 12 : time.hour() % 12;
-    QCOMPARE(spokenFileNames(order, hour12, time.minute()), expected);
-}
-
-void TestSpokenTime::voiceFolderNeeds_data()
-{
-    QTest::addColumn<ReadingOrder>("order");
-    QTest::addColumn<QStringList>("expected");
-
-    QStringList hours;
-    for (int hour = 1; hour <= 12; ++hour)
-        hours << QStringLiteral("%1h.wav").arg(hour, 2, 10, QLatin1Char('0'));
-
-    QStringList japanese = hours;
-    japanese << "10.wav" << "20.wav" << "30.wav" << "40.wav" << "50.wav";
-    for (int units = 0; units <= 9; ++units)
-        japanese << QStringLiteral("0%1m.wav").arg(units);
-    QTest::addRow("Japanese order needs 27 files") << ReadingOrder::Japanese << japanese;
-
-    QStringList english = hours;
-    english << "0.wav" << "10.wav";
-    for (int units = 1; units <= 9; ++units)
-        english << QStringLiteral("1%1m.wav").arg(units);
-    english << "20.wav" << "30.wav" << "40.wav" << "50.wav";
-    for (int units = 1; units <= 9; ++units)
-        english << QStringLiteral("0%1m.wav").arg(units);
-    english << "oclock.wav";
-    QTest::addRow("English order needs 37 files") << ReadingOrder::English << english;
-}
-
-void TestSpokenTime::voiceFolderNeeds()
-{
-    QFETCH(ReadingOrder, order);
-    QFETCH(QStringList, expected);
-
-    const QStringList needed = requiredFileNames(order);
-    QCOMPARE(needed.size(), expected.size());
-    QCOMPARE(QSet<QString>(needed.begin(), needed.end()), QSet<QString>(expected.begin(), expected.end()));
-    QVERIFY(!needed.contains(QStringLiteral("00.wav")));
 }
 
 void TestSpokenTime::englishOrderLeavesRewrittenPaths()

@@ -25,3 +25,8 @@ private:
     QTemporaryDir m_dir;
     QString m_previous;
 };
+
+// Writes a file whose path, relative to the current folder, is given as
+// bytes: names that are no UTF-8, which Qt cannot make. Makes the folders on
+// the way.
+void writeByBytes(const QByteArray& path, const QByteArray& content);
