@@ -160,10 +160,21 @@ void LanguageSlots::mnuLangSet_Click()
     rows.activateWindow();
 }
 
+void LanguageSlots::takeDialogRows()
+{
+    const frmLanSet& rows = *m_dialog;
+    for (std::size_t i = 0; i < kSlotCount; ++i) {
+        const int slot = static_cast<int>(i);
+        setInUse(slot, rows.chkLangSet[i]->isChecked());
+        setFolderName(slot, rows.txtLanFolder[i]->text());
+    }
+}
+
 frmLanSet& LanguageSlots::dialog()
 {
     if (!m_dialog) {
-        m_dialog = new frmLanSet(*this, m_mainWindow);
+        m_dialog = new frmLanSet(m_mainWindow);
+        QObject::connect(m_dialog, &frmLanSet::accepted, m_dialog, [this] { takeDialogRows(); });
         // A dialog closed through its frame is on its way out; the next
         // access builds a fresh one from the start texts.
         QObject::connect(m_dialog, &frmLanSet::discarded, m_dialog, [this] { m_dialog = nullptr; });

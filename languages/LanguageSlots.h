@@ -59,6 +59,8 @@ public:
     QString strLangFolder;
 
 private:
+    // The dialog's O.K.: every row's tick and folder text to its slot.
+    void takeDialogRows();
     // A selected folder that is not in the working folder is reported once
     // on standard error, with the command that makes it.
     void warnIfVoiceFolderMissing(int index);

@@ -2,7 +2,6 @@
 
 #include "core/TableText.h"
 #include "ui/WindowMetrics.h"
-#include "languages/LanguageSlots.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -97,9 +96,8 @@ QRect verticalRule(int x, int top, int bottom, qreal dpi)
 
 } // namespace
 
-frmLanSet::frmLanSet(LanguageSlots& languages, QWidget* mainWindow)
+frmLanSet::frmLanSet(QWidget* mainWindow)
     : QMainWindow(mainWindow, Qt::Window)
-    , m_languages(languages)
 {
     setObjectName(QStringLiteral("frmLanSet"));
     setWindowTitle(QStringLiteral("Language Setting"));
@@ -221,11 +219,7 @@ void frmLanSet::cmdOK_Click()
         box.exec();
         chkLangSet[0]->setChecked(true);
     }
-    for (std::size_t i = 0; i < kSlotCount; ++i) {
-        const int slot = static_cast<int>(i);
-        m_languages.setInUse(slot, chkLangSet[i]->isChecked());
-        m_languages.setFolderName(slot, txtLanFolder[i]->text());
-    }
+    emit accepted();
     hide();
 }
 

@@ -6,7 +6,6 @@
 
 #include <array>
 
-class LanguageSlots;
 class QAction;
 class QCheckBox;
 class QCloseEvent;
@@ -26,10 +25,10 @@ class frmLanSet final : public QMainWindow {
     Q_OBJECT
 
 public:
-    frmLanSet(LanguageSlots& languages, QWidget* mainWindow);
+    explicit frmLanSet(QWidget* mainWindow);
 
-    // Applies every row to its slot item and hides the dialog. With no row
-    // ticked it warns first and puts slot 0 in use.
+    // Hands every row on to the slots (accepted()) and hides the dialog.
+    // With no row ticked it warns first and ticks slot 0's row.
     void cmdOK_Click();
     void cmdCancel_Click();
     void mnuClose_Click();
@@ -46,6 +45,9 @@ public:
     QAction* mnuClose = nullptr;
 
 signals:
+    // O.K. was pressed: the rows, ticks and folder texts, are to be taken
+    // by the slots before the dialog hides.
+    void accepted();
     // Closed through the window frame: the rows are thrown away and the
     // dialog deletes itself once control returns to the event loop.
     void discarded();
@@ -57,6 +59,4 @@ private:
     void createTable(qreal dpi);
     void createRows(qreal dpi);
     void createButtons(qreal dpi);
-
-    LanguageSlots& m_languages;
 };
