@@ -475,12 +475,14 @@ void TestApp::tabReachesTheAlarmControls()
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
     QVERIFY(f.window->fraAlarmSet->isHidden());
 
+    // The ringing alarm gives Stop the focus, and stopping it hands the
+    // focus back to Time.
     f.window->cmdNowTime->setFocus();
     f.window->cmdAlarmTest->click();
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), f.window->cmdAlarmStop);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
     QVERIFY(!f.window->tmrAlarmInt->isActive());
+    QCOMPARE(QApplication::focusWidget(), f.window->cmdNowTime);
 }
 
 void TestApp::endAndCloseEndTheProgram_data()
