@@ -6,6 +6,7 @@
 #include "clock/Clock.h"
 #include "clock/ClockFace.h"
 #include "core/TableText.h"
+#include "ui/MenuBarKeys.h"
 #include "ui/WindowMetrics.h"
 #include "languages/LanguageSlots.h"
 #include "schedule/Scheduler.h"
@@ -23,7 +24,6 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QShortcut>
 #include <QTimer>
 
 namespace {
@@ -160,6 +160,7 @@ frmZEPA::frmZEPA(const Clock& clock, MediaDevice& mmctlWavFile, QWidget* parent)
     controls.txtAlarmTime = txtAlarmTime;
     controls.lblAlarmTime = lblAlarmTime;
     controls.cmdAlarmStop = cmdAlarmStop;
+    controls.cmdNowTime = cmdNowTime;
     m_scheduler = std::make_unique<Scheduler>(m_clock, *m_announcer, *m_face, controls);
     m_settings = std::make_unique<SettingsFile>(*m_languages, *m_scheduler, this);
 
@@ -297,14 +298,10 @@ void frmZEPA::createKeyboardAccess()
 
     // The menu captions carry no mnemonics, so the menus get keys of their
     // own: F10 opens the first menu, Alt with a menu's initial opens it.
-    const auto openOnKey = [this](const QKeySequence& key, QMenu* menu) {
-        auto* shortcut = new QShortcut(key, this);
-        connect(shortcut, &QShortcut::activated, this, [this, menu] { menuBar()->setActiveAction(menu->menuAction()); });
-    };
-    openOnKey(QKeySequence(Qt::Key_F10), mnuFile);
-    openOnKey(QKeySequence(Qt::ALT | Qt::Key_F), mnuFile);
-    openOnKey(QKeySequence(Qt::ALT | Qt::Key_L), mnuLanguage);
-    openOnKey(QKeySequence(Qt::ALT | Qt::Key_S), mnuSetting);
+    auto* menuKeys = new MenuBarKeys(this);
+    menuKeys->addItemKey(mnuFile->menuAction(), Qt::Key_F);
+    menuKeys->addItemKey(mnuLanguage->menuAction(), Qt::Key_L);
+    menuKeys->addItemKey(mnuSetting->menuAction(), Qt::Key_S);
 }
 
 void frmZEPA::frmZEPA_Load()

@@ -1,6 +1,7 @@
 #include "languages/frmLanSet.h"
 
 #include "core/TableText.h"
+#include "ui/MenuBarKeys.h"
 #include "ui/WindowMetrics.h"
 
 #include <QAction>
@@ -12,7 +13,6 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QShortcut>
 
 #include <limits>
 
@@ -113,9 +113,10 @@ frmLanSet::frmLanSet(QWidget* mainWindow)
     mnuClose = new QAction(QStringLiteral("Close"), this);
     mnuClose->setObjectName(QStringLiteral("mnuClose"));
     menuBar()->addAction(mnuClose);
-    // The menu's caption carries no mnemonic; F10 reaches it from the keyboard.
-    auto* menuKey = new QShortcut(QKeySequence(Qt::Key_F10), this);
-    connect(menuKey, &QShortcut::activated, this, [this] { menuBar()->setActiveAction(mnuClose); });
+    // The caption carries no mnemonic: F10, then Enter, Space or C, closes
+    // the dialog from the keyboard, and so does Alt+C at once.
+    auto* menuKeys = new MenuBarKeys(this);
+    menuKeys->addItemKey(mnuClose, Qt::Key_C);
 
     // No layout: resizing the frame leaves every control where it is.
     setCentralWidget(new QWidget(this));

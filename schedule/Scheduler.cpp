@@ -4,6 +4,7 @@
 #include "clock/ClockFace.h"
 #include "core/TableText.h"
 #include "core/AlarmTime.h"
+#include "schedule/AlarmKeys.h"
 #include "schedule/ScheduleLog.h"
 #include "speech/Announcer.h"
 
@@ -22,9 +23,12 @@ Scheduler::Scheduler(const Clock& clock, Announcer& announcer, ClockFace& face, 
     , m_announcer(announcer)
     , m_face(face)
     , m_controls(controls)
+    , m_alarmKeys(std::make_unique<AlarmKeys>(controls.cmdAlarmStop, controls.cmdNowTime))
     , m_alarmTextBeforeEdit(controls.txtAlarmTime->text())
 {
 }
+
+Scheduler::~Scheduler() = default;
 
 void Scheduler::selectInterval(std::size_t index)
 {
@@ -167,6 +171,7 @@ void Scheduler::cmdAlarmTest_Click()
     stop->move(0, 0);
     const QSize outer = m_controls.window->frameGeometry().size();
     stop->resize(outer.width(), outer.height());
+    m_alarmKeys->alarmStarted();
 }
 
 void Scheduler::tmrAlarmInt_Tick()
@@ -186,6 +191,7 @@ void Scheduler::tmrAlarmInt_Tick()
 void Scheduler::cmdAlarmStop_Click()
 {
     m_controls.tmrAlarmInt->stop();
+    m_alarmKeys->alarmStopping();
     m_controls.cmdAlarmStop->hide();
     intAlarmCount = 0;
     m_stoppedMinute = minuteOf(m_clock.now());

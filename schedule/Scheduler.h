@@ -9,8 +9,10 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 
+class AlarmKeys;
 class Announcer;
 class Clock;
 class ClockFace;
@@ -37,12 +39,18 @@ struct ScheduleControls {
     QLineEdit* txtAlarmTime = nullptr;
     QLabel* lblAlarmTime = nullptr;
     QPushButton* cmdAlarmStop = nullptr;
+    // Takes the focus back from Stop when the alarm ends.
+    QPushButton* cmdNowTime = nullptr;
 };
 
 // The announce interval, the scheduler tick and the daily alarm.
 class Scheduler final {
 public:
     Scheduler(const Clock& clock, Announcer& announcer, ClockFace& face, const ScheduleControls& controls);
+    ~Scheduler();
+
+    Scheduler(const Scheduler&) = delete;
+    Scheduler& operator=(const Scheduler&) = delete;
 
     // The handler of every interval item (mnuNothing_Click, mnu0Min_Click,
     // ... mnu30Min_Click): item index marks it alone and takes its interval.
@@ -95,6 +103,7 @@ private:
     Announcer& m_announcer;
     ClockFace& m_face;
     ScheduleControls m_controls;
+    std::unique_ptr<AlarmKeys> m_alarmKeys;
     // The text of txtAlarmTime when the frame was last opened: the alarm time
     // in effect, put back when O.K. is pressed on a text that is no time.
     QString m_alarmTextBeforeEdit;

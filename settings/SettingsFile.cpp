@@ -8,6 +8,7 @@
 #include "schedule/Scheduler.h"
 #include "settings/SettingsLog.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -121,15 +122,37 @@ public:
 
     void selectInterval(std::size_t index) override { m_scheduler.selectInterval(index); }
     void restoreSlot(int slot, const QString& folderName) override { m_settings.RestoreLanguageSlot(slot, folderName); }
-    void selectSlot(int slot) override { m_languages.selectSlot(slot); }
+    void selectSlot(int slot) override
+    {
+        m_choseLanguage = true;
+        m_languages.selectSlot(slot);
+    }
     void clickAlarmOn() override { m_scheduler.mnuAlarmOn_Click(); }
     void restoreAlarmTime(const QTime& time) override { m_scheduler.restoreAlarmTime(time); }
+
+    [[nodiscard]] bool choseLanguage() const { return m_choseLanguage; }
 
 private:
     SettingsFile& m_settings;
     LanguageSlots& m_languages;
     Scheduler& m_scheduler;
+    bool m_choseLanguage = false;
 };
+
+// Without a language the clock has no voice folder, and every press of Time
+// and every announcement is silent: the user is told why, once, at start-up.
+void tellNoLanguageChosen()
+{
+    const QFileInfo file(kFileName);
+    const QString where = file.exists() || file.isSymLink()
+        ? QStringLiteral("%1 in %2 names none").arg(kFileName, QDir::currentPath())
+        : QStringLiteral("there is no %1 in %2").arg(kFileName, QDir::currentPath());
+    qCWarning(lcSettings).noquote() << QStringLiteral(
+        "no language is chosen (%1), so the clock will be silent; zepatone-start prepares a folder with a voice "
+        "for each built-in language and settings that choose English, or put a language in use in File > Language "
+        "Set and choose it in the Language menu")
+                                           .arg(where);
+}
 
 } // namespace
 
@@ -171,8 +194,11 @@ QList<SettingPair> readSettingsFile()
 
 void SettingsFile::readSettings()
 {
+    WindowTarget target(*this, m_languages, m_scheduler);
     for (const SettingPair& pair : readSettingsFile())
-        ApplySetting(pair.key, pair.value);
+        applySetting(target, pair.key, pair.value);
+    if (!target.choseLanguage())
+        tellNoLanguageChosen();
 }
 
 void SettingsFile::ApplySetting(const QString& key, const QString& value)

@@ -21,7 +21,8 @@ public:
 
     // Reads the file, up to a bound far above any real one, and applies each
     // pair in file order. No file, or one that cannot be read, changes
-    // nothing; the second is told on stderr with the reason.
+    // nothing; the second is told on stderr with the reason. A start that
+    // chooses no language is told on stderr too, with how to choose one.
     void readSettings();
     // One pair, through the menu items' operations of the languages and the
     // scheduler; restoredChoices() tells the state a file's pairs lead to.

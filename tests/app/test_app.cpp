@@ -26,6 +26,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
@@ -437,26 +438,53 @@ void TestApp::everyControlAndItemHasAnAccessibleName()
 void TestApp::menusOpenFromTheKeyboard_data()
 {
     QTest::addColumn<QKeyCombination>("key");
+    QTest::addColumn<QByteArray>("settings"); // zepa01.ini before start-up; none without it
     QTest::addColumn<QString>("menu");
-    QTest::addRow("F10") << QKeyCombination(Qt::Key_F10) << "mnuFile";
-    QTest::addRow("Alt+F") << QKeyCombination(Qt::ALT, Qt::Key_F) << "mnuFile";
-    QTest::addRow("Alt+L") << QKeyCombination(Qt::ALT, Qt::Key_L) << "mnuLanguage";
-    QTest::addRow("Alt+S") << QKeyCombination(Qt::ALT, Qt::Key_S) << "mnuSetting";
+    QTest::addColumn<QString>("highlighted"); // the item Enter then chooses
+    QTest::addRow("F10") << QKeyCombination(Qt::Key_F10) << QByteArray() << "mnuFile" << "mnuLangSet";
+    QTest::addRow("Alt+F") << QKeyCombination(Qt::ALT, Qt::Key_F) << QByteArray() << "mnuFile" << "mnuLangSet";
+    QTest::addRow("Alt+L before start-up") << QKeyCombination(Qt::ALT, Qt::Key_L) << QByteArray() << "mnuLanguage"
+                                           << "mnuProgramer";
+    QTest::addRow("Alt+L past the slots out of use")
+        << QKeyCombination(Qt::ALT, Qt::Key_L) << QByteArray("*GermoN\r\nGerman\r\n*ItaloN\r\nItalian\r\n")
+        << "mnuLanguage" << "mnuGerman";
+    QTest::addRow("Alt+S, onto a submenu") << QKeyCombination(Qt::ALT, Qt::Key_S) << QByteArray() << "mnuSetting"
+                                           << "mnuTimeAnounce";
 }
 
 void TestApp::menusOpenFromTheKeyboard()
 {
     QFETCH(QKeyCombination, key);
+    QFETCH(QByteArray, settings);
     QFETCH(QString, menu);
+    QFETCH(QString, highlighted);
     Fixture f;
+    if (!settings.isEmpty()) {
+        f.workDir.writeFile(QStringLiteral("zepa01.ini"), settings);
+        f.window->frmZEPA_Load();
+    }
     f.window->show();
     QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
-    QTest::keyClick(f.window.get(), key.key(), key.keyboardModifiers());
+    QTest::keyClick(f.window->windowHandle(), key.key(), key.keyboardModifiers());
     QAction* active = f.window->menuBar()->activeAction();
     QVERIFY(active);
     QCOMPARE(active->objectName(), menu);
     QVERIFY(active->menu()->isVisible());
-    active->menu()->close();
+    QAction* item = active->menu()->activeAction();
+    QVERIFY2(item, "no item is highlighted");
+    QCOMPARE(item->objectName(), highlighted);
+
+    // Enter alone chooses it: an item runs, a submenu opens.
+    QSignalSpy chosen(item, &QAction::triggered);
+    QTest::keyClick(active->menu(), Qt::Key_Return);
+    if (QMenu* submenu = item->menu()) {
+        QVERIFY(submenu->isVisible());
+        submenu->close();
+        active->menu()->close();
+    } else {
+        QCOMPARE(chosen.size(), 1);
+    }
+    f.window->languages().closeDialog();
 }
 
 void TestApp::tabReachesTheAlarmControls()
@@ -475,12 +503,14 @@ void TestApp::tabReachesTheAlarmControls()
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
     QVERIFY(f.window->fraAlarmSet->isHidden());
 
+    // The ringing alarm gives Stop the focus, and stopping it hands the
+    // focus back to Time.
     f.window->cmdNowTime->setFocus();
     f.window->cmdAlarmTest->click();
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), f.window->cmdAlarmStop);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
     QVERIFY(!f.window->tmrAlarmInt->isActive());
+    QCOMPARE(QApplication::focusWidget(), f.window->cmdNowTime);
 }
 
 void TestApp::endAndCloseEndTheProgram_data()

@@ -4,6 +4,7 @@
 #include "tests/support/Xvfb.h"
 
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -13,6 +14,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <cmath>
 #include <numeric>
@@ -61,6 +63,99 @@ QString run(const QString& program, const QStringList& arguments, int timeoutMs 
     return QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed();
 }
 
+// A talking clock of its own in an X server of its own: a working folder
+// with an English voice pack made by espeak-ng and the given settings, the
+// sound it plays captured by SDL's disk driver.
+class DesktopClock final {
+public:
+    // Empty when all went well, else what did not.
+    QString start(const QByteArray& settings)
+    {
+        if (!m_work.isValid())
+            return QStringLiteral("no working folder");
+        if (run(QStringLiteral(ZEPA_VOICE_TOOL), {QStringLiteral("make"), QStringLiteral("--order"), QStringLiteral("english"),
+                                                  QStringLiteral("--voice"), QStringLiteral("en"), voiceFolder()})
+                .isEmpty())
+            return QStringLiteral("no voice pack");
+        QFile file(m_work.filePath(QStringLiteral("zepa01.ini")));
+        if (!file.open(QIODevice::WriteOnly) || file.write(settings) != settings.size())
+            return QStringLiteral("no settings file");
+        file.close();
+        if (m_xvfb.display().isEmpty())
+            return QStringLiteral("Xvfb did not start");
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), m_xvfb.display());
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.insert(QStringLiteral("SDL_AUDIODRIVER"), QStringLiteral("disk"));
+        env.insert(QStringLiteral("SDL_DISKAUDIOFILE"), soundFile());
+        m_process.setProcessEnvironment(env);
+        m_process.setWorkingDirectory(m_work.path());
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start(QStringLiteral(ZEPA_CLOCK), {});
+        if (!m_process.waitForStarted())
+            return QStringLiteral("the clock did not start");
+        if (m_xvfb.focusWindow(QStringLiteral("zepatone")).isEmpty())
+            return QStringLiteral("the clock's window did not appear");
+        return {};
+    }
+
+    ~DesktopClock()
+    {
+        m_process.terminate();
+        m_process.waitForFinished(5000);
+    }
+
+    [[nodiscard]] const Xvfb& xvfb() const { return m_xvfb; }
+    [[nodiscard]] QString voiceFolder() const { return m_work.filePath(QStringLiteral("English")); }
+    [[nodiscard]] QString soundFile() const { return m_work.filePath(QStringLiteral("sound.raw")); }
+
+    // The loudness of what has reached the output so far, 10 ms a step.
+    [[nodiscard]] std::vector<double> heard() const
+    {
+        QFile sound(soundFile());
+        if (!sound.open(QIODevice::ReadOnly))
+            return {};
+        const QByteArray bytes = sound.readAll();
+        return envelope(reinterpret_cast<const std::int16_t*>(bytes.constData()), std::size_t(bytes.size()) / 2);
+    }
+
+    // Whether a window of that title is shown, after waiting up to the
+    // given time for it to be so.
+    [[nodiscard]] bool shows(const QString& title, bool shown, int waitMs) const
+    {
+        const QDeadlineTimer deadline(waitMs);
+        for (;;) {
+            const bool found = !m_xvfb.xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                                                QStringLiteral("^%1$").arg(title)})
+                                    .isEmpty();
+            if (found == shown || deadline.hasExpired())
+                return found;
+            QThread::msleep(50);
+        }
+    }
+
+private:
+    QTemporaryDir m_work;
+    Xvfb m_xvfb;
+    QProcess m_process;
+};
+
+bool haveDesktopTools()
+{
+    for (const char* tool : {"Xvfb", "xdotool"})
+        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+            return false;
+    return true;
+}
+
+QByteArray settingsWithAlarmAt(const QString& alarm)
+{
+    return QStringLiteral("*TimeInterval\r\nNothing\r\n*EngloN\r\nEnglish\r\n*Language\r\nEnglish\r\n"
+                          "*AlrmoN\r\noFF\r\n*AlmTim\r\n%1\r\n")
+        .arg(alarm)
+        .toLatin1();
+}
+
 } // namespace
 
 class TestDesktop : public QObject {
@@ -68,8 +163,16 @@ class TestDesktop : public QObject {
 
 private slots:
     void timeButtonSpeaksAndFileMenuEnds();
+    void languageSettingFromTheKeyboard_data();
+    void languageSettingFromTheKeyboard();
+    void stopWhileAClipPlays();
+    void cleanupTestCase() { m_menuClock.reset(); }
     void commandLine_data();
     void commandLine();
+
+private:
+    // One clock serves every row of the keyboard's table.
+    std::unique_ptr<DesktopClock> m_menuClock;
 };
 
 void TestDesktop::timeButtonSpeaksAndFileMenuEnds()
@@ -180,6 +283,119 @@ void TestDesktop::timeButtonSpeaksAndFileMenuEnds()
     QVERIFY2(clock.waitForFinished(10000), "the clock did not end");
     QCOMPARE(clock.exitStatus(), QProcess::NormalExit);
     QCOMPARE(clock.exitCode(), 0);
+}
+
+void TestDesktop::languageSettingFromTheKeyboard_data()
+{
+    QTest::addColumn<QStringList>("keys"); // as xdotool names them
+    QTest::addColumn<bool>("closed");
+    QTest::addRow("F10, Enter") << QStringList{"F10", "Return"} << true;
+    QTest::addRow("F10, Space") << QStringList{"F10", "space"} << true;
+    QTest::addRow("F10, Down, Enter") << QStringList{"F10", "Down", "Return"} << true;
+    QTest::addRow("F10, C") << QStringList{"F10", "c"} << true;
+    QTest::addRow("Alt+C") << QStringList{"alt+c"} << true;
+    QTest::addRow("F10, Escape") << QStringList{"F10", "Escape"} << false;
+}
+
+// File > Language Set is the File menu's first item: Alt+F highlights it and
+// Enter alone opens the dialog. The dialog's menu-bar item Close then works
+// from the keyboard as a menu-bar item does.
+void TestDesktop::languageSettingFromTheKeyboard()
+{
+    QFETCH(QStringList, keys);
+    QFETCH(bool, closed);
+    if (!haveDesktopTools())
+        QSKIP("Xvfb or xdotool is not installed");
+    if (!m_menuClock) {
+        m_menuClock = std::make_unique<DesktopClock>();
+        // The alarm half a day away: nothing speaks.
+        const QString failure =
+            m_menuClock->start(settingsWithAlarmAt(QTime::currentTime().addSecs(12 * 3600).toString(QStringLiteral("HH:mm"))));
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    }
+    const DesktopClock& clock = *m_menuClock;
+    const QString title = QStringLiteral("Language Setting");
+
+    QVERIFY(!clock.xvfb().focusWindow(QStringLiteral("zepatone")).isEmpty());
+    clock.xvfb().xdotool({QStringLiteral("key"), QStringLiteral("alt+f")});
+    QThread::msleep(200);
+    clock.xvfb().xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+    QVERIFY2(clock.shows(title, true, 5000), "Alt+F, Enter did not open the Language Setting");
+    const QString dialog = clock.xvfb().xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), title});
+    clock.xvfb().xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), dialog});
+
+    // From the first row's folder name (past O.K. and Cancel, and the row's
+    // box), where Space and Enter would press nothing of the dialog's own.
+    clock.xvfb().xdotool({QStringLiteral("key"), QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("Tab")});
+    clock.xvfb().xdotool(QStringList{QStringLiteral("key")} + keys);
+    QCOMPARE(!clock.shows(title, !closed, 3000), closed);
+    if (!closed) {
+        clock.xvfb().xdotool({QStringLiteral("key"), QStringLiteral("alt+c")});
+        QVERIFY(!clock.shows(title, false, 3000));
+    }
+}
+
+// Space and Enter on Stop, pressed while a word of the alarm is playing,
+// stop the alarm on that one press: the announcement under way ends and no
+// other follows, neither a repeat nor one of Time. Two clocks ring at once,
+// one for each key, so that one alarm minute serves both.
+void TestDesktop::stopWhileAClipPlays()
+{
+    if (!haveDesktopTools())
+        QSKIP("Xvfb or xdotool is not installed");
+    // The alarm rings from the first tick in seconds 0 to 20 of its minute.
+    if (QTime::currentTime().second() > 10)
+        QThread::sleep(static_cast<unsigned long>(61 - QTime::currentTime().second()));
+    const QTime alarm = QTime::currentTime();
+    const QStringList keys{QStringLiteral("space"), QStringLiteral("Return")};
+    std::vector<std::unique_ptr<DesktopClock>> clocks;
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        clocks.push_back(std::make_unique<DesktopClock>());
+        const QString failure = clocks.back()->start(settingsWithAlarmAt(alarm.toString(QStringLiteral("HH:mm"))));
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    }
+
+    for (std::size_t i = 0; i < clocks.size(); ++i) {
+        const DesktopClock& clock = *clocks[i];
+        const QString key = keys[qsizetype(i)];
+        // The longest announcement the alarm's minute or the next can make.
+        qsizetype longest = 0;
+        for (int minute : {alarm.minute(), (alarm.minute() + 1) % 60}) {
+            qsizetype length = 0;
+            const int hour = alarm.addSecs(minute == alarm.minute() ? 0 : 60).hour();
+            for (const QString& name : spokenFileNames(ReadingOrder::English, hour % 12 == 0 ? 12 : hour % 12, minute)) {
+                const std::optional<DecodedWav> clip = decodeWav(QDir(clock.voiceFolder()).filePath(name), kRate, kChannels);
+                QVERIFY2(clip, qPrintable(name));
+                length += qsizetype(clip->frames()) / kWindowFrames;
+            }
+            longest = std::max(longest, length);
+        }
+
+        // Past the first repeat, and in the middle of a word.
+        std::size_t pressedAt = 0;
+        const QDeadlineTimer deadline(15000);
+        while (!deadline.hasExpired() && pressedAt == 0) {
+            const std::vector<double> heard = clock.heard();
+            const std::size_t loud = std::size_t(std::count_if(heard.begin(), heard.end(), [](double v) { return v > kSilence; }));
+            if (heard.size() > 5 && loud > std::size_t(longest) && heard[heard.size() - 1] > kSilence
+                && heard[heard.size() - 2] > kSilence) {
+                clock.xvfb().xdotool({QStringLiteral("key"), key});
+                pressedAt = heard.size();
+            }
+            QThread::msleep(10);
+        }
+        QVERIFY2(pressedAt > 0, qPrintable(key + QStringLiteral(": the alarm was not heard")));
+
+        // A repeat follows at once on the one before; after the press only
+        // what is left of the announcement under way may be heard.
+        QThread::msleep(std::chrono::milliseconds(longest * 10 + 4000).count());
+        const std::vector<double> heard = clock.heard();
+        const auto last = std::find_if(heard.rbegin(), heard.rend(), [](double v) { return v > kSilence; });
+        QVERIFY(last != heard.rend());
+        const std::size_t lastLoud = heard.size() - 1 - std::size_t(std::distance(heard.rbegin(), last));
+        QVERIFY2(lastLoud < pressedAt + std::size_t(longest) + 30,
+                 qPrintable(QStringLiteral("%1: sound %2 ms after the press").arg(key).arg((lastLoud - pressedAt) * 10)));
+    }
 }
 
 void TestDesktop::commandLine_data()

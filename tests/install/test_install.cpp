@@ -1,4 +1,5 @@
 #include <QFile>
+#include <QMap>
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
@@ -6,6 +7,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QXmlStreamReader>
 
 namespace {
 
@@ -47,6 +49,7 @@ private slots:
     void manualPages_data() { programs_data(); }
     void manualPages();
     void desktopEntry();
+    void appStreamMetadata();
     void packageDocuments();
 
 private:
@@ -166,6 +169,60 @@ void TestInstall::desktopEntry()
     const Run validate = run(QStringLiteral("desktop-file-validate"), {path});
     QCOMPARE(validate.exitCode, 0);
     QVERIFY2(validate.output.isEmpty() && validate.error.isEmpty(), qPrintable(validate.output + validate.error));
+}
+
+// What a software centre reads: it names the installed desktop entry, the
+// newest release is this version, it has a content rating and a
+// screenshot, and appstreamcli finds nothing wrong with it (without the
+// network, which would fetch the screenshot).
+void TestInstall::appStreamMetadata()
+{
+    const QString path = installed(QStringLiteral("share/metainfo/io.github.zepatone.Clock.metainfo.xml"));
+    QFile file(path);
+    QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(path));
+    QXmlStreamReader xml(&file);
+    QMap<QString, QStringList> texts; // element name: its texts, in order
+    QStringList releases;
+    QString rating;
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        const QString name = xml.name().toString();
+        if (name == QLatin1String("release"))
+            releases << xml.attributes().value(QLatin1String("version")).toString();
+        if (name == QLatin1String("content_rating"))
+            rating = xml.attributes().value(QLatin1String("type")).toString();
+        if (name == QLatin1String("component") || name == QLatin1String("description") || name == QLatin1String("screenshots")
+            || name == QLatin1String("screenshot") || name == QLatin1String("releases") || name == QLatin1String("provides")
+            || name == QLatin1String("recommends") || name == QLatin1String("ul"))
+            continue;
+        texts[name] << xml.readElementText(QXmlStreamReader::IncludeChildElements).simplified();
+    }
+    QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
+
+    QCOMPARE(texts.value(QStringLiteral("id")), QStringList{"io.github.zepatone.Clock"});
+    QCOMPARE(texts.value(QStringLiteral("name")), QStringList{"Zepatone"});
+    QVERIFY(!texts.value(QStringLiteral("summary")).value(0).isEmpty());
+    QVERIFY(texts.value(QStringLiteral("p")).size() >= 2);
+    const QStringList launchable = texts.value(QStringLiteral("launchable"));
+    QCOMPARE(launchable.size(), 1);
+    QVERIFY2(QFileInfo::exists(installed(QStringLiteral("share/applications/") + launchable.first())), qPrintable(launchable.first()));
+    QCOMPARE(releases.value(0), QStringLiteral(ZEPA_VERSION));
+    QVERIFY(rating.startsWith(QLatin1String("oars-")));
+    const QStringList images = texts.value(QStringLiteral("image"));
+    QCOMPARE(images.size(), 1);
+    QVERIFY2(images.first().startsWith(QLatin1String("https://")) && images.first().endsWith(QLatin1String("/screenshot.png")),
+             qPrintable(images.first()));
+    for (const QString& binary : texts.value(QStringLiteral("binary")))
+        QVERIFY2(QFileInfo(installed(QStringLiteral("bin/") + binary)).isExecutable(), qPrintable(binary));
+
+    if (QStandardPaths::findExecutable(QStringLiteral("appstreamcli")).isEmpty())
+        QSKIP("appstreamcli is not installed");
+    const Run validate = run(QStringLiteral("appstreamcli"), {QStringLiteral("validate"), QStringLiteral("--no-net"), path});
+    QVERIFY2(validate.exitCode == 0, qPrintable(validate.output + validate.error));
+    // Nothing it would warn of, nor any remark short of its pedantic ones.
+    QVERIFY2(!QRegularExpression(QStringLiteral("^[EWI]: "), QRegularExpression::MultilineOption).match(validate.output).hasMatch(),
+             qPrintable(validate.output));
 }
 
 // The copyright file in Debian's machine-readable form, and the changelog

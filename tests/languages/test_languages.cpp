@@ -132,7 +132,8 @@ private slots:
     void dialogGoesWithTheMainWindow();
     void dialogDoesNotKeepTheProgramRunning();
     void everyControlHasAnAccessibleName();
-    void closeMenuOpensFromTheKeyboard();
+    void closeFromTheKeyboard_data();
+    void closeFromTheKeyboard();
 
 private:
     static void addScenario(const char* name, const Scenario& scenario);
@@ -676,14 +677,54 @@ void TestLanguages::everyControlHasAnAccessibleName()
     QVERIFY(names.contains(QStringLiteral("User20 in use")));
 }
 
-void TestLanguages::closeMenuOpensFromTheKeyboard()
+void TestLanguages::closeFromTheKeyboard_data()
 {
+    QTest::addColumn<QList<QKeyCombination>>("keys");
+    QTest::addColumn<bool>("closed");
+    const auto keys = [](std::initializer_list<QKeyCombination> list) { return QList<QKeyCombination>(list); };
+    const QKeyCombination f10(Qt::Key_F10);
+    QTest::addRow("F10, Enter") << keys({f10, QKeyCombination(Qt::Key_Return)}) << true;
+    QTest::addRow("F10, keypad Enter") << keys({f10, QKeyCombination(Qt::KeypadModifier, Qt::Key_Enter)}) << true;
+    QTest::addRow("F10, Space") << keys({f10, QKeyCombination(Qt::Key_Space)}) << true;
+    QTest::addRow("F10, Down, Enter") << keys({f10, QKeyCombination(Qt::Key_Down), QKeyCombination(Qt::Key_Return)}) << true;
+    QTest::addRow("F10, C") << keys({f10, QKeyCombination(Qt::Key_C)}) << true;
+    QTest::addRow("Alt+C") << keys({QKeyCombination(Qt::ALT, Qt::Key_C)}) << true;
+    QTest::addRow("F10, Escape: the row keeps the keys") << keys({f10, QKeyCombination(Qt::Key_Escape)}) << false;
+    QTest::addRow("F10 twice: the row keeps the keys") << keys({f10, f10}) << false;
+    QTest::addRow("Enter in a row closes nothing") << keys({QKeyCombination(Qt::Key_Return)}) << false;
+}
+
+// Keys go to the window as the window system hands them on: through the
+// shortcuts, then to whichever control has the focus at that moment.
+void TestLanguages::closeFromTheKeyboard()
+{
+    QFETCH(QList<QKeyCombination>, keys);
+    QFETCH(bool, closed);
     Fixture f;
     f.languages->mnuLangSet_Click();
     frmLanSet* dialog = f.dialog();
     QVERIFY(QTest::qWaitForWindowActive(dialog));
-    QTest::keyClick(dialog, Qt::Key_F10);
-    QCOMPARE(dialog->menuBar()->activeAction(), dialog->mnuClose);
+    QLineEdit* row = dialog->txtLanFolder[9];
+    row->clear();
+    row->setFocus();
+    QTest::keyClicks(row, QStringLiteral("Typed"));
+    QSignalSpy applied(dialog, &frmLanSet::accepted);
+
+    QTest::keyClick(dialog->windowHandle(), keys.first().key(), keys.first().keyboardModifiers());
+    if (keys.first().key() == Qt::Key_F10) {
+        QCOMPARE(dialog->menuBar()->activeAction(), dialog->mnuClose);
+    }
+    for (qsizetype i = 1; i < keys.size(); ++i)
+        QTest::keyClick(dialog->windowHandle(), keys[i].key(), keys[i].keyboardModifiers());
+
+    QCOMPARE(dialog->isHidden(), closed);
+    QCOMPARE(applied.size(), 0);
+    QCOMPARE(row->text(), QStringLiteral("Typed"));
+    if (!closed) {
+        // Left as it was found: nothing highlighted, the keys back in the row.
+        QVERIFY(!dialog->menuBar()->activeAction());
+        QCOMPARE(QApplication::focusWidget(), row);
+    }
 }
 
 namespace {

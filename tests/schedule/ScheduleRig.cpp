@@ -42,6 +42,7 @@ ScheduleRig::ScheduleRig(const QDateTime& start, qint64 clipMs, const Clock* rea
     cmdNowTime = new QPushButton(QStringLiteral("Time"), central);
 
     controls.window = &window;
+    controls.cmdNowTime = cmdNowTime;
     controls.Timer2 = secondTimer(&window);
     controls.tmrAlarmInt = secondTimer(&window);
     controls.lblTimeInterval = new QLabel(QStringLiteral("Time Interval  1min"), central);

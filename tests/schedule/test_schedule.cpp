@@ -1,11 +1,13 @@
 #include "core/DateCaption.h"
 #include "core/AlarmTime.h"
 #include "core/IntervalTable.h"
+#include "schedule/AlarmKeys.h"
 #include "schedule/Scheduler.h"
 #include "tests/core/ScheduleRuleCases.h"
 #include "tests/schedule/ScheduleRig.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGroupBox>
@@ -106,6 +108,9 @@ private slots:
     void alarmRule();
     void alarmStartCoversTheWindow();
     void startingAgainKeepsTheRepeatPhase();
+    void stopTakesItsKeysAsTheyGoDown_data();
+    void stopTakesItsKeysAsTheyGoDown();
+    void pressForStopAfterTheLastRepeatDoesNotPressTime();
     void everyTickUpToSecond20StartsTheAlarmAgain();
     void alarmWithoutRestartSpeaks21Times();
     void stopDuringTheAlarmMinute_data();
@@ -552,6 +557,76 @@ void TestSchedule::alarmStartCoversTheWindow()
     rig.pressStop();
     QVERIFY(stop->isHidden());
     QCOMPARE(stop->size(), rig.window.frameGeometry().size());
+}
+
+namespace {
+
+// The rig's buttons wired as the main window wires them, shown and holding
+// the keyboard, Time with the focus.
+bool wireButtons(ScheduleRig& rig)
+{
+    QObject::connect(rig.controls.cmdAlarmStop, &QPushButton::clicked, [&rig] { rig.pressStop(); });
+    QObject::connect(rig.cmdNowTime, &QPushButton::clicked, [&rig] { rig.pressTime(); });
+    rig.window.show();
+    if (!QTest::qWaitForWindowActive(&rig.window))
+        return false;
+    rig.cmdNowTime->setFocus();
+    return QApplication::focusWidget() == rig.cmdNowTime;
+}
+
+} // namespace
+
+void TestSchedule::stopTakesItsKeysAsTheyGoDown_data()
+{
+    QTest::addColumn<QKeyCombination>("key");
+    QTest::addRow("Space") << QKeyCombination(Qt::Key_Space);
+    QTest::addRow("Return") << QKeyCombination(Qt::Key_Return);
+    QTest::addRow("keypad Enter") << QKeyCombination(Qt::KeypadModifier, Qt::Key_Enter);
+}
+
+// The alarm hands Stop the focus; the key stops it as it goes down, so that
+// a press handled after an announcement stops the alarm before the next
+// repeat, and its release, reaching Time, presses nothing.
+void TestSchedule::stopTakesItsKeysAsTheyGoDown()
+{
+    QFETCH(QKeyCombination, key);
+    ScheduleRig rig(on(kDay, QTime(8, 0, 3)));
+    QVERIFY(wireButtons(rig));
+    rig.tick();
+    QVERIFY(rig.ringing());
+    QCOMPARE(QApplication::focusWidget(), rig.controls.cmdAlarmStop);
+    rig.repeatTick();
+    QCOMPARE(rig.announcementsBy(ScheduleRig::Source::Repeat), 1);
+
+    QTest::keyPress(rig.window.windowHandle(), key.key(), key.keyboardModifiers());
+    QVERIFY(!rig.ringing());
+    QVERIFY(rig.controls.cmdAlarmStop->isHidden());
+    QCOMPARE(QApplication::focusWidget(), rig.cmdNowTime);
+    QTest::keyRelease(rig.window.windowHandle(), key.key(), key.keyboardModifiers());
+    QCOMPARE(rig.announcementsBy(ScheduleRig::Source::Button), 0);
+    QCOMPARE(rig.announcementsBy(ScheduleRig::Source::Repeat), 1);
+}
+
+// The 21st repeat ends the alarm while a press meant for Stop waits behind
+// its announcement; handled a moment later, it must not speak the time again.
+// A press of Time made once the alarm is over speaks as ever.
+void TestSchedule::pressForStopAfterTheLastRepeatDoesNotPressTime()
+{
+    ScheduleRig rig(on(kDay, QTime(8, 0, 3)));
+    QVERIFY(wireButtons(rig));
+    rig.tick();
+    QVERIFY(rig.ringing());
+    rig.scheduler->intAlarmCount = 20;
+    rig.repeatTick();
+    QVERIFY(!rig.ringing());
+    QCOMPARE(QApplication::focusWidget(), rig.cmdNowTime);
+
+    QTest::keyClick(rig.window.windowHandle(), Qt::Key_Space);
+    QCOMPARE(rig.announcementsBy(ScheduleRig::Source::Button), 0);
+
+    QTest::qWait(AlarmKeys::kPressesForStopMs + 150);
+    QTest::keyClick(rig.window.windowHandle(), Qt::Key_Space);
+    QCOMPARE(rig.announcementsBy(ScheduleRig::Source::Button), 1);
 }
 
 void TestSchedule::startingAgainKeepsTheRepeatPhase()

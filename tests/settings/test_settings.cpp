@@ -43,6 +43,38 @@ const QString kFile = QStringLiteral("zepa01.ini");
 // What stderr is told when the file is no plain file, and when a save fails.
 const QRegularExpression kNotPlainWarning(QStringLiteral("^zepa01.ini is not a plain file"));
 const QRegularExpression kNotSavedWarning(QStringLiteral("^The settings could not be saved to zepa01.ini - .+"));
+// What stderr is told of a start that chooses no language.
+const QRegularExpression kNoLanguageWarning(QStringLiteral("^no language is chosen \\((there is no zepa01.ini in|zepa01.ini in) .*"
+                                                           "zepatone-start prepares a folder.*File > Language Set.*Language menu"));
+
+// The warnings of the settings' category while it lives, then the previous
+// handler back.
+class SettingsWarnings final {
+public:
+    SettingsWarnings()
+    {
+        s_texts = &texts;
+        m_previous = qInstallMessageHandler(&SettingsWarnings::handle);
+    }
+    ~SettingsWarnings()
+    {
+        qInstallMessageHandler(m_previous);
+        s_texts = nullptr;
+    }
+    SettingsWarnings(const SettingsWarnings&) = delete;
+    SettingsWarnings& operator=(const SettingsWarnings&) = delete;
+
+    QStringList texts;
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& text)
+    {
+        if (type == QtWarningMsg && s_texts && context.category == QLatin1String("zepatone.settings"))
+            s_texts->append(text);
+    }
+    static inline QStringList* s_texts = nullptr;
+    QtMessageHandler m_previous = nullptr;
+};
 
 QByteArray fixture(const QString& name)
 {
@@ -324,6 +356,8 @@ private slots:
     void modelPredictsTheWindow();
     void startsPlainWithoutAReadableFile_data();
     void startsPlainWithoutAReadableFile();
+    void startWithoutALanguageIsTold_data();
+    void startWithoutALanguageIsTold();
 
     void writesTheExampleByteForByte();
     void roundTrip_data();
@@ -565,7 +599,7 @@ void TestSettings::modelPredictsTheWindow()
 void TestSettings::startsPlainWithoutAReadableFile_data()
 {
     QTest::addColumn<QString>("what");
-    QTest::addColumn<QString>("warning"); // what stderr is told; empty: nothing
+    QTest::addColumn<QString>("warning"); // what stderr is told besides that no language is chosen
     QTest::addRow("no file") << "none" << "";
     QTest::addRow("a folder named zepa01.ini") << "folder" << kNotPlainWarning.pattern();
     QTest::addRow("a named pipe named zepa01.ini") << "pipe" << kNotPlainWarning.pattern();
@@ -598,10 +632,11 @@ void TestSettings::startsPlainWithoutAReadableFile()
 
     MessageBoxAnswerer answerer;
     Program program;
-    if (warning.isEmpty())
-        QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
-    else
+    if (!warning.isEmpty())
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(warning));
+    // Nothing read chooses a language, and that is said too.
+    QTest::ignoreMessage(QtWarningMsg, kNoLanguageWarning);
+    QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
     program.start();
     unprivileged.reset();
     const frmZEPA& w = program.w();
@@ -610,6 +645,49 @@ void TestSettings::startsPlainWithoutAReadableFile()
     QCOMPARE(languageState(w), kPlainLanguage);
     QCOMPARE(alarmState(w), kPlainAlarm);
     QVERIFY(answerer.seen.isEmpty());
+}
+
+void TestSettings::startWithoutALanguageIsTold_data()
+{
+    QTest::addColumn<QByteArray>("file"); // zepa01.ini; none when null
+    QTest::addColumn<QString>("told");    // how the warning says why; empty: no warning
+    QTest::addRow("no file") << QByteArray() << "there is no zepa01.ini in ";
+    QTest::addRow("an empty file") << QByteArray("") << "zepa01.ini in ";
+    QTest::addRow("slots in use, no language")
+        << QByteArray("*TimeInterval\r\n15min\r\n*EngloN\r\nEnglish\r\n*AlrmoN\r\noFF\r\n") << "zepa01.ini in ";
+    QTest::addRow("a language chosen") << QByteArray("*EngloN\r\nEnglish\r\n*Language\r\nEnglish\r\n") << "";
+    QTest::addRow("an unknown language: slot 0 is chosen") << QByteArray("*Language\r\nKlingon\r\n") << "";
+}
+
+// Said once, at start-up, with the folder; the window starts as it would
+// without the warning.
+void TestSettings::startWithoutALanguageIsTold()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, told);
+    WorkDir dir;
+    if (!file.isNull())
+        dir.writeFile(kFile, file);
+    dir.makeFolder(QStringLiteral("English"));
+    const SettingsWarnings warnings;
+    Program program;
+    program.start();
+    program.w().cmdNowTime->click();
+    program.w().cmdNowTime->click();
+
+    const QStringList said = warnings.texts.filter(QLatin1String("no language is chosen"));
+    if (told.isEmpty()) {
+        QVERIFY2(said.isEmpty(), qPrintable(said.join(u'\n')));
+        return;
+    }
+    QCOMPARE(said.size(), 1);
+    QVERIFY2(kNoLanguageWarning.match(said.first()).hasMatch(), qPrintable(said.first()));
+    const QString folder = QDir::currentPath();
+    QVERIFY2(said.first().contains(QStringLiteral("(%1%2)").arg(told, folder))
+                 || said.first().contains(QStringLiteral("(%1%2 names none)").arg(told, folder)),
+             qPrintable(said.first()));
+    QCOMPARE(program.w().lblLanguage->text(), QStringLiteral("language"));
+    QVERIFY(program.w().languages().strLangFolder.isEmpty());
 }
 
 void TestSettings::writesTheExampleByteForByte()

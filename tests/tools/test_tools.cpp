@@ -9,10 +9,12 @@
 #include "tools/VoiceAudio.h"
 #include "tools/WordTables.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
+#include <QStandardPaths>
 #include <QTest>
 #include <QtEndian>
 
@@ -170,6 +172,8 @@ private slots:
     void commandLineAnswers();
     void firstRunMakesEveryLanguage();
     void firstRunLeavesWhatIsThere();
+    void autostartEntry_data();
+    void autostartEntry();
 };
 
 Q_DECLARE_METATYPE(Engine)
@@ -690,6 +694,12 @@ void TestTools::commandLineAnswers_data()
     QTest::addRow("starter, unknown option after a folder") << start << QStringList{"somewhere", "-x"} << 2 << ""
                                                             << "unknown option '-x'";
     QTest::addRow("starter, two folders") << start << QStringList{"one", "two"} << 2 << "" << "too many arguments";
+    QTest::addRow("starter, --autostart without on or off") << start << QStringList{"--autostart"} << 2 << ""
+                                                            << "--autostart takes on or off\nUsage: zepatone-start";
+    QTest::addRow("starter, --autostart maybe") << start << QStringList{"--autostart", "maybe", "one"} << 2 << ""
+                                                << "--autostart takes on or off, not 'maybe'";
+    QTest::addRow("starter, --autostart with --speak") << start << QStringList{"--speak", "--autostart=on"} << 2 << ""
+                                                       << "--autostart and --speak do not go together";
 }
 
 void TestTools::commandLineAnswers()
@@ -708,7 +718,7 @@ void TestTools::commandLineAnswers()
         QVERIFY2(!run.out.isEmpty() && run.out.first().startsWith(out), qPrintable(run.out.join(QLatin1Char('\n'))));
     QVERIFY2(run.err.contains(err), qPrintable(run.err));
     // Answered before anything on disk was touched, and the clock not started.
-    for (const char* made : {"data", "home", "somewhere", "one", "out", "clock.note"})
+    for (const char* made : {"data", "home", "config", "somewhere", "one", "out", "clock.note"})
         QVERIFY2(!QFileInfo::exists(QLatin1String(made)), made);
 }
 
@@ -773,6 +783,88 @@ void TestTools::firstRunLeavesWhatIsThere()
 
     // --speak reaches the clock, started in the folder.
     QCOMPARE(work.readFile(QStringLiteral("clock.note")), QFileInfo(QStringLiteral("folder")).canonicalFilePath().toUtf8() + "\n--speak\n");
+}
+
+void TestTools::autostartEntry_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("configHome");  // XDG_CONFIG_HOME set, else the default under HOME
+    // %1 in these two is the folder the script is run in.
+    QTest::addColumn<QString>("execFolder"); // the Exec line's word after the program; empty: none
+    QTest::addColumn<QString>("told");
+
+    QTest::addRow("on: the default folder of the login") << QStringList{"--autostart", "on"} << false << QString()
+                                                         << "the clock starts at login in its default folder";
+    QTest::addRow("=on, under XDG_CONFIG_HOME") << QStringList{"--autostart=on"} << true << QString()
+                                                << "the clock starts at login in its default folder";
+    // Quoted, with the quoting's escapes and then the entry's own.
+    QTest::addRow("on, a folder of odd characters given relative")
+        << QStringList{"--autostart", "on", "my \"clock\" $HOME \\ 100%"} << false
+        << QStringLiteral("\"%1/my \\\\\"clock\\\\\" \\\\$HOME \\\\\\\\ 100%%\"")
+        << "the clock starts at login in %1/my \"clock\" $HOME \\ 100%";
+}
+
+// The entry is written in a scratch home, is valid, starts this script and,
+// run, the clock; off removes it. Nothing else is made or started.
+void TestTools::autostartEntry()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, configHome);
+    QFETCH(QString, execFolder);
+    QFETCH(QString, told);
+    WorkDir work;
+    execFolder.replace(QLatin1String("%1"), QDir::currentPath());
+    told.replace(QLatin1String("%1"), QDir::currentPath());
+    QProcessEnvironment environment = startEnvironment(work);
+    environment.remove(QStringLiteral("XDG_CONFIG_HOME"));
+    if (configHome)
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), work.filePath(QStringLiteral("config")));
+    const QString entry = (configHome ? work.filePath(QStringLiteral("config")) : work.filePath(QStringLiteral("home/.config")))
+        + QStringLiteral("/autostart/zepatone.desktop");
+
+    const ToolRun on = runProgram(QStringLiteral(ZEPA_START), arguments, environment);
+    QVERIFY2(on.exitCode == 0, qPrintable(on.err));
+    QCOMPARE(on.out.size(), 1);
+    QVERIFY2(on.out.first().startsWith(QStringLiteral("zepatone-start: wrote %1; %2").arg(entry, told)), qPrintable(on.out.first()));
+    for (const char* made : {"data", "clock.note", "my \"clock\" $HOME \\ 100%"})
+        QVERIFY2(!QFileInfo::exists(QString::fromUtf8(made)), made);
+    QCOMPARE(QFileInfo(entry).permissions() & (QFile::WriteGroup | QFile::WriteOther), QFile::Permissions());
+    QCOMPARE(QDir(QFileInfo(entry).path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("zepatone.desktop")});
+
+    if (!QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate")).isEmpty()) {
+        const ToolRun valid = runProgram(QStringLiteral("desktop-file-validate"), {entry});
+        QVERIFY2(valid.exitCode == 0 && valid.out.isEmpty(), qPrintable(valid.out.join(u'\n') + valid.err));
+    } else {
+        qWarning("desktop-file-validate is not installed; the entry was not validated");
+    }
+    QFile entryFile(entry);
+    QVERIFY(entryFile.open(QIODevice::ReadOnly));
+    const QByteArray text = entryFile.readAll();
+    QVERIFY(text.startsWith("[Desktop Entry]\n"));
+    QVERIFY(text.contains("\nType=Application\n"));
+    const QString program = QFileInfo(QStringLiteral(ZEPA_START)).canonicalFilePath();
+    const QString exec = execFolder.isEmpty() ? program : program + u' ' + execFolder;
+    QVERIFY2(text.contains("\nExec=" + exec.toUtf8() + "\n"), text.constData());
+
+    // The session runs the line as it stands: the clock starts in the
+    // default folder, whose voice folders are there already.
+    if (execFolder.isEmpty()) {
+        for (const LanguageSlot* slot : languageSlots())
+            work.makeFolder(QStringLiteral("data/zepatone/") + tableText(slot->builtInName));
+        const ToolRun login = runProgram(exec, {}, environment);
+        QVERIFY2(login.exitCode == 0, qPrintable(login.err));
+        QCOMPARE(work.readFile(QStringLiteral("clock.note")),
+                 QFileInfo(QStringLiteral("data/zepatone")).canonicalFilePath().toUtf8() + "\n\n");
+    }
+
+    const ToolRun off = runProgram(QStringLiteral(ZEPA_START), {QStringLiteral("--autostart"), QStringLiteral("off")}, environment);
+    QVERIFY2(off.exitCode == 0, qPrintable(off.err));
+    QCOMPARE(off.out, QStringList{QStringLiteral("zepatone-start: removed %1; the clock no longer starts at login").arg(entry)});
+    QVERIFY(!QFileInfo::exists(entry));
+    const ToolRun again = runProgram(QStringLiteral(ZEPA_START), {QStringLiteral("--autostart"), QStringLiteral("off")}, environment);
+    QVERIFY2(again.exitCode == 0, qPrintable(again.err));
+    QCOMPARE(again.out, QStringList{QStringLiteral("zepatone-start: there is no %1; the clock does not start at login").arg(entry)});
 }
 
 QTEST_GUILESS_MAIN(TestTools)
