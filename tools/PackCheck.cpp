@@ -74,8 +74,11 @@ PackReport checkPack(ReadingOrder order, const QString& folder, const DecodableF
     for (int hour = 1; hour <= 12; ++hour)
         for (int minute = 0; minute < 60; ++minute) {
             const QStringList names = spokenFileNames(order, hour, minute, report.wholeMinutes);
-            if (std::all_of(names.begin(), names.end(), [&usable](const QString& n) { return usable.contains(n); }))
+            if (std::all_of(names.begin(), names.end(), [&usable](const QString& n) { return usable.contains(n); })) {
                 ++report.speakableTimes;
+                if (report.wholeMinutes.test(static_cast<std::size_t>(minute)))
+                    ++report.wholeMinuteTimes;
+            }
         }
     return report;
 }

@@ -24,6 +24,7 @@ struct PackReport {
     QList<PackProblem> problems; // the order's files as first needed, then the whole-minute clips
     int speakableTimes = 0;      // of the dial's 1:00 to 12:59
     WholeMinutes wholeMinutes;   // the whole-minute clips present that play
+    int wholeMinuteTimes = 0;    // of the times spoken, those said with one
 
     [[nodiscard]] bool complete() const { return speakableTimes == kDialTimes; }
     // Complete, and no file there that cannot be played.

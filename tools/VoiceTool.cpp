@@ -274,8 +274,8 @@ public:
         for (const PackProblem& problem : report.problems)
             m_out << problem.text() << '\n';
         m_out << report.speakableTimes << " of " << PackReport::kDialTimes << " times can be spoken";
-        if (report.wholeMinutes.any())
-            m_out << ", " << report.wholeMinutes.count() * 12 << " of them with whole-minute clips";
+        if (report.wholeMinuteTimes > 0)
+            m_out << ", " << report.wholeMinuteTimes << " of them with whole-minute clips";
         m_out << '\n';
         return report.sound() ? kExitOk : kExitFailed;
     }
