@@ -6,6 +6,8 @@
 
 #include <espeak-ng/speak_lib.h>
 
+#include <cstdlib>
+
 namespace {
 
 bool g_open = false;
@@ -37,14 +39,17 @@ std::unique_ptr<EspeakVoice> EspeakVoice::open(const QString& voiceName, QString
         error = QStringLiteral("espeak-ng is already in use");
         return nullptr;
     }
-    const int sampleRate = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, espeakINITIALIZE_DONT_EXIT);
+    // Started once per process: espeak-ng started again after
+    // espeak_Terminate can hang in its next synthesis.
+    static const int sampleRate = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, espeakINITIALIZE_DONT_EXIT);
+    static const bool terminatedAtExit = sampleRate > 0 && std::atexit([] { espeak_Terminate(); }) == 0;
+    static_cast<void>(terminatedAtExit);
     if (sampleRate <= 0) {
         error = QStringLiteral("espeak-ng cannot start (is espeak-ng-data installed?)");
         return nullptr;
     }
     const QByteArray name = voiceName.toUtf8();
     if (name.isEmpty() || espeak_SetVoiceByName(name.constData()) != EE_OK) {
-        espeak_Terminate();
         error = QStringLiteral("unknown voice '%1' (espeak-ng --voices lists the voices)").arg(voiceName);
         return nullptr;
     }
@@ -72,7 +77,6 @@ EspeakVoice::EspeakVoice(int sampleRate, std::string language)
 
 EspeakVoice::~EspeakVoice()
 {
-    espeak_Terminate();
     g_open = false;
 }
 
