@@ -2,6 +2,7 @@
 #include "core/WavDecoder.h"
 #include "speech/WavWriter.h"
 #include "tests/support/TestWav.h"
+#include "tests/tools/SpeakerPhrases.h"
 #include "tests/support/WorkDir.h"
 #include "core/TableText.h"
 #include "tools/EspeakVoice.h"
@@ -166,6 +167,8 @@ private slots:
     void wordsPrintTheScript();
     void speakerSaysTheTime_data();
     void speakerSaysTheTime();
+    void speakerSaysEveryMinute_data();
+    void speakerSaysEveryMinute();
     void respelledWordsKeepTheirPhonemes_data();
     void respelledWordsKeepTheirPhonemes();
     void espeakClipsAreCutFromThePhrase();
@@ -805,6 +808,29 @@ void TestTools::speakerSaysTheTime()
     QCOMPARE(writtenPhrase(*table, files), phrase);
     for (const QString& file : files)
         QVERIFY2(packFileNames(*table).contains(file), qPrintable(file));
+}
+
+// Every minute of a few hours of each built-in pack, against the phrase
+// the language's own counting rules give.
+void TestTools::speakerSaysEveryMinute_data()
+{
+    QTest::addColumn<const WordTable*>("table");
+    for (const WordTable* table : kWordTables)
+        QTest::addRow("%s says every minute as a speaker does", table->name.data()) << table;
+}
+
+void TestTools::speakerSaysEveryMinute()
+{
+    QFETCH(const WordTable*, table);
+    QStringList wrong;
+    for (const int hour12 : {1, 2, 4, 7, 8, 9, 12})
+        for (int minute = 0; minute < 60; ++minute) {
+            const QString said = writtenPhrase(*table, spokenFileNames(table->order, hour12, minute, packWholeMinutes(*table)));
+            const QString expected = speakerPhrase(table->name, hour12, minute);
+            if (said != expected)
+                wrong << QStringLiteral("%1:%2 says \"%3\", not \"%4\"").arg(hour12).arg(minute, 2, 10, QLatin1Char('0')).arg(said, expected);
+        }
+    QCOMPARE(wrong, QStringList());
 }
 
 // The phonemes espeak-ng gives each respelled word: a new version that reads
