@@ -1122,6 +1122,13 @@ void TestTools::firstRunMakesEveryLanguage()
     for (const LanguageSlot* slot : languageSlots()) {
         const QString name = tableText(slot->builtInName);
         QVERIFY2(isCompletePack(QStringLiteral("clock folder/") + name, slot->order), qPrintable(name));
+        // With the whole-minute clips of its language, and nothing else.
+        const QString tableName = name == QLatin1String("Chinese") ? QStringLiteral("Mandarin") : name;
+        const auto table = std::find_if(kWordTables.begin(), kWordTables.end(),
+            [&tableName](const WordTable* t) { return tableText(t->name) == tableName; });
+        QVERIFY2(table != kWordTables.end(), qPrintable(name));
+        QCOMPARE(checkPack(slot->order, QStringLiteral("clock folder/") + name, isDecodableWav).wholeMinutes, packWholeMinutes(**table));
+        QCOMPARE(QDir(QStringLiteral("clock folder/") + name).entryList(QDir::Files | QDir::Hidden).size(), packFileNames(**table).size());
         settings += "*" + QByteArray(slot->shortName.data(), static_cast<qsizetype>(slot->shortName.size())) + "oN\r\n"
             + name.toLatin1() + "\r\n";
         lines << name;
