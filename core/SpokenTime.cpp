@@ -1,5 +1,7 @@
 #include "core/SpokenTime.h"
 
+#include "core/WavDecoder.h"
+
 #include <QDir>
 
 namespace {
@@ -84,8 +86,15 @@ QString& pathOf(SpokenTime& spoken, SpokenPart part)
 
 } // namespace
 
-QList<SpokenClip> spokenClips(ReadingOrder order, int hour12, int minute)
+QString wholeMinuteName(int minute)
 {
+    return QString::number(minute) + QStringLiteral("m.wav");
+}
+
+QList<SpokenClip> spokenClips(ReadingOrder order, int hour12, int minute, const WholeMinutes& held)
+{
+    if (minute >= kFirstWholeMinute && minute < 60 && held.test(static_cast<std::size_t>(minute)))
+        return {{SpokenPart::Hour, hourName(hour12)}, {SpokenPart::Tens, wholeMinuteName(minute)}};
     const int tens = minute / 10;
     const int units = minute % 10;
     return order == ReadingOrder::English ? englishClips(hour12, tens, units) : japaneseClips(hour12, tens, units);
@@ -107,21 +116,30 @@ void captureTime(SpokenTime& spoken, const QString& timeText, const QString& voi
     spoken.strUnitsWav = voicePath(voiceFolder, unitsFile(spoken.strUnitsDigit));
 }
 
+WholeMinutes wholeMinutesHeld(const QString& voiceFolder, const QList<int>& minutes)
+{
+    WholeMinutes held;
+    for (const int minute : minutes)
+        if (minute >= kFirstWholeMinute && minute < 60 && isDecodableWav(voicePath(voiceFolder, wholeMinuteName(minute))))
+            held.set(static_cast<std::size_t>(minute));
+    return held;
+}
+
 void speakInOrder(SpokenTime& spoken, ReadingOrder order, const QString& voiceFolder, const PlayFunction& play)
 {
     const int hour12 = spoken.strHourDigits.toInt();
     const int minute = spoken.strTensDigit.toInt() * 10 + spoken.strUnitsDigit.toInt();
-    for (const SpokenClip& clip : spokenClips(order, hour12, minute)) {
+    for (const SpokenClip& clip : spokenClips(order, hour12, minute, wholeMinutesHeld(voiceFolder, {minute}))) {
         QString& path = pathOf(spoken, clip.part);
         path = voicePath(voiceFolder, clip.fileName);
         play(path);
     }
 }
 
-QStringList spokenFileNames(ReadingOrder order, int hour12, int minute)
+QStringList spokenFileNames(ReadingOrder order, int hour12, int minute, const WholeMinutes& held)
 {
     QStringList names;
-    for (const SpokenClip& clip : spokenClips(order, hour12, minute))
+    for (const SpokenClip& clip : spokenClips(order, hour12, minute, held))
         names << clip.fileName;
     return names;
 }

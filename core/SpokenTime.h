@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <bitset>
 #include <functional>
 
 // The state of one announcement: the time text it was taken from, its
@@ -32,10 +33,29 @@ struct SpokenClip {
     friend bool operator==(const SpokenClip&, const SpokenClip&) = default;
 };
 
+// The minutes 10 to 59 for which a voice folder holds a whole-minute clip
+// ("25m.wav"): a clip that says the whole minute in the words a speaker
+// joins it with. Bit m stands for minute m.
+using WholeMinutes = std::bitset<60>;
+
+inline constexpr int kFirstWholeMinute = 10;
+
+// "25m.wav" for 25; the whole-minute clip's name.
+[[nodiscard]] QString wholeMinuteName(int minute);
+
 // The clips, in playing order, that a reading order says a time on the
-// 12-hour dial with; hour12 is 1 to 12, minute 0 to 59. Pure: no folder,
-// no state.
-[[nodiscard]] QList<SpokenClip> spokenClips(ReadingOrder order, int hour12, int minute);
+// 12-hour dial with; hour12 is 1 to 12, minute 0 to 59. When held has the
+// minute, both orders play the hour and that whole-minute clip, in the tens
+// part where the English order plays its 11m.wav to 19m.wav. Pure: the
+// folder's contents come in as held.
+[[nodiscard]] QList<SpokenClip> spokenClips(ReadingOrder order, int hour12, int minute, const WholeMinutes& held = {});
+
+// Whether the folder holds the whole-minute clip of that minute: a file of
+// that name, found as the clock finds every clip (letter case ignored where
+// no exact match), that the clock can play. One that is missing or cannot
+// be played is not held, so the minute is said with the order's own clips
+// and a broken recording never leaves the minute unsaid.
+[[nodiscard]] WholeMinutes wholeMinutesHeld(const QString& voiceFolder, const QList<int>& minutes);
 
 using PlayFunction = std::function<void(const QString& path)>;
 
@@ -43,7 +63,8 @@ using PlayFunction = std::function<void(const QString& path)>;
 // in the voice folder, whichever of them will be played.
 void captureTime(SpokenTime& spoken, const QString& timeText, const QString& voiceFolder);
 
-// Plays the clips of the captured time in the voice folder, storing each
+// Plays the clips of the captured time in the voice folder, with the
+// whole-minute clip of the minute when the folder holds it, storing each
 // played clip's path in the text of its part. The paths captureTime built
 // stay where a clip of that part keeps its first name or is not played; the
 // English order leaves the rewritten ones.
@@ -54,8 +75,9 @@ void speakInOrder(SpokenTime& spoken, ReadingOrder order, const QString& voiceFo
 
 // The file names (without folder) that a time on the 12-hour dial is spoken
 // with; hour12 is 1 to 12.
-[[nodiscard]] QStringList spokenFileNames(ReadingOrder order, int hour12, int minute);
+[[nodiscard]] QStringList spokenFileNames(ReadingOrder order, int hour12, int minute, const WholeMinutes& held = {});
 
 // Every file name a voice folder of that order needs so that each minute of
-// the day can be spoken, in the order they are first needed.
+// the day can be spoken, in the order they are first needed; whole-minute
+// clips are never needed.
 [[nodiscard]] QStringList requiredFileNames(ReadingOrder order);

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // One espeak-ng voice, synthesising into memory. espeak-ng keeps its state
 // process-wide, so at most one may exist at a time.
@@ -25,6 +26,22 @@ public:
     [[nodiscard]] const std::string& language() const { return m_language; }
 
     [[nodiscard]] Samples speak(std::string_view utf8Text) const;
+
+    // A text said whole, with where each of its words begins: the word's
+    // first character (counted in characters from 0) and its first sample.
+    struct WordStart {
+        int character;
+        std::size_t sample;
+    };
+    struct Spoken {
+        Samples samples;
+        std::vector<WordStart> words;
+    };
+    [[nodiscard]] Spoken speakWithWordStarts(std::string_view utf8Text) const;
+
+    // The phonemes espeak-ng gives the text, in its own notation, clauses
+    // joined by blanks.
+    [[nodiscard]] std::string phonemes(std::string_view utf8Text) const;
 
 private:
     EspeakVoice(int sampleRate, std::string language);

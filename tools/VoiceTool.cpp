@@ -34,21 +34,29 @@ Usage:
   zepatone-voice make  --order ORDER [--language LANG] [--engine ENGINE] [--voice VOICE] FOLDER
   zepatone-voice check --order ORDER FOLDER
   zepatone-voice say   --order ORDER FOLDER HH:MM
+  zepatone-voice words [--order ORDER] [--language LANG]
 
 Commands:
-  make   Synthesise every file the reading order needs into FOLDER (made if
-         missing): each word said as part of an announcement, trimmed with
+  make   Synthesise every file of the language's pack into FOLDER (made if
+         missing): the files the reading order needs and the whole-minute
+         clips MMm.wav the language joins its minutes with, each cut from
+         an announcement said whole, trimmed with
          short fades, every clip of the pack at the same EBU R128 loudness
          with its true peak at most -1 dBFS, 16-bit PCM mono WAV. A file
          already there is replaced, never written through.
   check  List each file of FOLDER that is missing, differently cased or
-         cannot be played, then how many of the 720 times of the dial can be
-         spoken. Exits with 1 unless all of them can.
+         cannot be played, whole-minute clips included, then how many of the
+         720 times of the dial can be spoken. Exits with 1 unless all of them
+         can and every file there plays.
   say    Print the files the 24-hour time HH:MM is spoken with and play them
-         the way the clock does.
+         the way the clock does, whole-minute clip included.
+  words  Print the recording script of the pack make makes for the language:
+         one line per file, its name, a tab and the words said in it, as the
+         language is written. Nothing after the tab: a short silence.
 
 Options:
   --order ORDER      japanese or english: the reading order of the folder's slot
+                     (for words, the order of the language unless given)
   --language LANG    the language of the words (default en for the english
                      order, ja for the japanese one):
 %1
@@ -63,7 +71,12 @@ Options:
   --version          Show the version.
 )";
 
-constexpr auto kUsage = "Usage: zepatone-voice make|check|say --order ORDER [OPTION]... FOLDER [HH:MM]";
+constexpr auto kUsage = "Usage: zepatone-voice make|check|say --order ORDER [OPTION]... FOLDER [HH:MM]\n"
+                       "       zepatone-voice words [--order ORDER] [--language LANG]";
+
+// The length of a pack's silent clip: enough to be a WAV the clock plays,
+// too short to be heard as a pause.
+constexpr int kSilenceMs = 5;
 
 QString engineList()
 {
@@ -88,12 +101,24 @@ const WordTable* wordTableNamed(ReadingOrder order, const QString& language)
     return wordTableFor(order, language.toLower().toStdString());
 }
 
-// Each file's word with its neighbours in the announcements it is most often
-// part of: an hour word is usually followed by minutes, a tens word usually
-// by units. Hours are tried from eight on so the examples read naturally.
-std::vector<WordInContext> wordsInContext(ReadingOrder order, const WordTable& words, const QStringList& names)
+// The same in whichever order has it.
+const WordTable* wordTableNamed(const QString& language)
 {
-    const auto wordOf = [&words](const QString& name) { return std::string(wordFor(words, name)); };
+    for (const ReadingOrder order : {ReadingOrder::Japanese, ReadingOrder::English})
+        if (const WordTable* table = wordTableNamed(order, language))
+            return table;
+    return nullptr;
+}
+
+// Each file's words with its neighbours in the announcements it is most
+// often part of: an hour word is usually followed by minutes, a tens word
+// usually by units. Hours are tried from eight on so the examples read
+// naturally. Silent clips are no neighbours; all is spelled for the engine.
+std::vector<WordInContext> wordsInContext(const WordTable& words, const QStringList& names)
+{
+    const ReadingOrder order = words.order;
+    const WholeMinutes held = packWholeMinutes(words);
+    const auto wordOf = [&words](const QString& name) { return engineText(words, wordFor(words, name)); };
     std::vector<WordInContext> result;
     for (const QString& name : names) {
         std::optional<WordInContext> ending;
@@ -102,7 +127,8 @@ std::vector<WordInContext> wordsInContext(ReadingOrder order, const WordTable& w
         int insides = 0;
         for (int h = 0; h < 12; ++h) {
             for (int minute = 0; minute < 60; ++minute) {
-                const QStringList files = spokenFileNames(order, (h + 7) % 12 + 1, minute);
+                QStringList files = spokenFileNames(order, (h + 7) % 12 + 1, minute, held);
+                files.removeIf([&words](const QString& file) { return wordFor(words, file).empty(); });
                 const qsizetype at = files.indexOf(name);
                 if (at < 0)
                     continue;
@@ -198,19 +224,24 @@ public:
         if (!QDir().mkpath(folder))
             return failure(QStringLiteral("cannot make the folder %1").arg(folder));
 
-        const QStringList names = requiredFileNames(order);
+        const QStringList names = packFileNames(*words);
         m_out << "making " << names.size() << " " << tableText(words->name) << " files with " << engineName << " voice "
               << shownVoice << " in " << folder << '\n';
         m_out.flush();
-        auto spoken = engine->speak(wordsInContext(order, *words, names), error);
+        QStringList said = names;
+        said.removeIf([words](const QString& name) { return wordFor(*words, name).empty(); });
+        auto spoken = engine->speak(wordsInContext(*words, said), error);
         if (!spoken)
             return failure(error);
-        std::vector<Samples>& clips = *spoken;
-        for (std::size_t i = 0; i < clips.size(); ++i) {
-            clips[i] = trimSilence(clips[i], engine->sampleRate());
-            if (clips[i].empty())
-                return failure(QStringLiteral("the voice said nothing for %1 (%2)")
-                                   .arg(names[static_cast<qsizetype>(i)], tableText(wordFor(*words, names[static_cast<qsizetype>(i)]))));
+        std::vector<Samples> clips;
+        for (const QString& name : names) {
+            if (!said.contains(name)) {
+                clips.emplace_back(static_cast<std::size_t>(engine->sampleRate() * kSilenceMs / 1000), 0);
+                continue;
+            }
+            clips.push_back(trimSilence((*spoken)[static_cast<std::size_t>(said.indexOf(name))], engine->sampleRate()));
+            if (clips.back().empty())
+                return failure(QStringLiteral("the voice said nothing for %1 (%2)").arg(name, tableText(wordFor(*words, name))));
         }
         evenPackLoudness(clips, engine->sampleRate());
 
@@ -242,8 +273,11 @@ public:
         const PackReport report = checkPack(order, folder, isDecodableWav);
         for (const PackProblem& problem : report.problems)
             m_out << problem.text() << '\n';
-        m_out << report.speakableTimes << " of " << PackReport::kDialTimes << " times can be spoken\n";
-        return report.complete() ? kExitOk : kExitFailed;
+        m_out << report.speakableTimes << " of " << PackReport::kDialTimes << " times can be spoken";
+        if (report.wholeMinuteTimes > 0)
+            m_out << ", " << report.wholeMinuteTimes << " of them with whole-minute clips";
+        m_out << '\n';
+        return report.sound() ? kExitOk : kExitFailed;
     }
 
     int say(ReadingOrder order, const QString& folder, const QString& timeText)
@@ -257,7 +291,7 @@ public:
             return failure(QStringLiteral("no such folder: %1").arg(folder));
 
         const int hour12 = GetTimeText(time.hour(), systemTimeText(time)).mid(3, 2).toInt();
-        const QStringList names = spokenFileNames(order, hour12, time.minute());
+        const QStringList names = spokenFileNames(order, hour12, time.minute(), wholeMinutesHeld(folder, {time.minute()}));
         for (const QString& name : names)
             m_out << name << '\n';
         m_out.flush();
@@ -274,6 +308,18 @@ public:
                 silent = true;
             }
         return silent ? kExitFailed : kExitOk;
+    }
+
+    int words(std::optional<ReadingOrder> order, const QString& languageName)
+    {
+        const QString language = languageName.isEmpty() ? QStringLiteral("en") : languageName;
+        const WordTable* table = order ? wordTableNamed(*order, language) : wordTableNamed(language);
+        if (!table)
+            return failure(order ? QStringLiteral("no words for language '%1' in the %2 order; see --help").arg(language, orderName(*order))
+                                 : QStringLiteral("no words for language '%1'; see --help").arg(language));
+        for (const QString& name : packFileNames(*table))
+            m_out << name << '\t' << tableText(wordFor(*table, name)) << '\n';
+        return kExitOk;
     }
 
 private:
@@ -312,21 +358,24 @@ int runVoiceTool(const QStringList& arguments, QTextStream& out, QTextStream& er
     const QString command = positional.first();
     const QStringList operands = positional.mid(1);
 
+    const bool words = command == QLatin1String("words");
     const qsizetype wanted = command == QLatin1String("make") || command == QLatin1String("check") ? 1
         : command == QLatin1String("say")                                                          ? 2
+        : words                                                                                    ? 0
                                                                                                    : -1;
     if (wanted < 0)
-        return commands.usage(QStringLiteral("unknown command '%1' (make, check or say)").arg(command));
+        return commands.usage(QStringLiteral("unknown command '%1' (make, check, say or words)").arg(command));
     if (operands.size() != wanted)
         return commands.usage(wanted == 1 ? QStringLiteral("%1 takes one FOLDER").arg(command)
-                                          : QStringLiteral("say takes FOLDER and HH:MM"));
-    if (!parser.isSet(orderOption))
+            : wanted == 2                 ? QStringLiteral("say takes FOLDER and HH:MM")
+                                          : QStringLiteral("words takes no FOLDER"));
+    if (!parser.isSet(orderOption) && !words)
         return commands.usage(QStringLiteral("--order japanese|english is required"));
-    const auto order = parseOrder(parser.value(orderOption));
-    if (!order)
+    const auto order = parser.isSet(orderOption) ? parseOrder(parser.value(orderOption)) : std::nullopt;
+    if (parser.isSet(orderOption) && !order)
         return commands.usage(QStringLiteral("unknown reading order '%1' (japanese or english)").arg(parser.value(orderOption)));
     for (const QCommandLineOption* makeOnly : {&voiceOption, &engineOption, &languageOption})
-        if (parser.isSet(*makeOnly) && command != QLatin1String("make"))
+        if (parser.isSet(*makeOnly) && command != QLatin1String("make") && !(words && makeOnly == &languageOption))
             return commands.usage(QStringLiteral("--%1 belongs to make").arg(makeOnly->names().first()));
     std::optional<Engine> engine;
     if (parser.isSet(engineOption)) {
@@ -335,6 +384,8 @@ int runVoiceTool(const QStringList& arguments, QTextStream& out, QTextStream& er
             return commands.usage(QStringLiteral("unknown engine '%1' (festival, flite or espeak)").arg(parser.value(engineOption)));
     }
 
+    if (words)
+        return commands.words(order, parser.value(languageOption));
     if (command == QLatin1String("make"))
         return commands.make(*order, parser.value(languageOption), engine, parser.value(voiceOption), operands[0]);
     if (command == QLatin1String("check"))

@@ -508,9 +508,13 @@ void TestBus::speakOnceWithoutAClock()
     if (!settings.isEmpty())
         work.writeFile(QStringLiteral("zepa01.ini"), settings);
     int tone = 0;
+    // 15m.wav only where the English order reads it: in a folder of the
+    // Japanese order it is the whole-minute clip that 8:15 would be said with.
+    const QStringList japaneseOrder{"Japanese", "User01", "Programer"};
     for (const QString& voice : voiceFolders)
         for (const char* name : {"08h.wav", "10.wav", "05m.wav", "15m.wav"})
-            work.writeFile(voice + QLatin1Char('/') + QLatin1String(name), toneWav(300 + 50 * ++tone, 60));
+            if (!japaneseOrder.contains(voice) || QLatin1String(name) != QLatin1String("15m.wav"))
+                work.writeFile(voice + QLatin1Char('/') + QLatin1String(name), toneWav(300 + 50 * ++tone, 60));
     const QStringList before = QDir(work.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
 
     // A bus with no clock on it.

@@ -37,6 +37,16 @@ inline QList<SpokenClip> clipsPlayedByMinute(ReadingOrder order, const QString& 
     return {hour, tensClip, unitsClip};
 }
 
+// The same when the folder holds the whole-minute clips in held: such a
+// minute is the hour and its own clip, in the tens part; every other minute
+// is as above.
+inline QList<SpokenClip> clipsPlayedByMinute(ReadingOrder order, const QString& hourFile, int minute, const WholeMinutes& held)
+{
+    if (minute >= 10 && held.test(static_cast<std::size_t>(minute)))
+        return {{SpokenPart::Hour, hourFile}, {SpokenPart::Tens, QStringLiteral("%1m.wav").arg(minute)}};
+    return clipsPlayedByMinute(order, hourFile, minute);
+}
+
 inline QStringList fileNamesOf(const QList<SpokenClip>& clips)
 {
     QStringList names;

@@ -5,6 +5,8 @@
 #include <QSet>
 #include <QTest>
 
+Q_DECLARE_METATYPE(WholeMinutes)
+
 namespace {
 
 QString partName(SpokenPart part)
@@ -37,6 +39,8 @@ class TestSpokenOrders : public QObject {
 private slots:
     void clipsPlayed_data();
     void clipsPlayed();
+    void wholeMinuteClips_data();
+    void wholeMinuteClips();
     void voiceFolderNeeds_data();
     void voiceFolderNeeds();
     void textsAfterAnnouncement_data();
@@ -76,6 +80,52 @@ void TestSpokenOrders::clipsPlayed()
     const QList<SpokenClip> expected = clipsPlayedByMinute(order, hourFile, minute);
     QCOMPARE(described(spokenClips(order, hour12, minute)), described(expected));
     QCOMPARE(spokenFileNames(order, hour12, minute), fileNamesOf(expected));
+}
+
+// Every time of the dial, against the table above, for folders that hold
+// some, all or none of the whole-minute clips.
+void TestSpokenOrders::wholeMinuteClips_data()
+{
+    QTest::addColumn<ReadingOrder>("order");
+    QTest::addColumn<WholeMinutes>("held");
+
+    WholeMinutes every;
+    WholeMinutes roundTens;
+    WholeMinutes oddOnes;
+    for (int minute = 10; minute < 60; ++minute) {
+        every.set(static_cast<std::size_t>(minute));
+        roundTens.set(static_cast<std::size_t>(minute), minute % 10 == 0);
+        oddOnes.set(static_cast<std::size_t>(minute), minute % 2 == 1);
+    }
+    // Bits below ten name no clip: one-digit minutes keep the order's clips.
+    WholeMinutes below = every;
+    below.set(0).set(5).set(9);
+    for (const ReadingOrder order : {ReadingOrder::Japanese, ReadingOrder::English}) {
+        const char* name = order == ReadingOrder::English ? "English" : "Japanese";
+        QTest::addRow("%s order, folder without whole-minute clips", name) << order << WholeMinutes();
+        QTest::addRow("%s order, folder with every whole-minute clip", name) << order << every;
+        QTest::addRow("%s order, folder with the round tens only", name) << order << roundTens;
+        QTest::addRow("%s order, folder with the odd minutes only", name) << order << oddOnes;
+        QTest::addRow("%s order, bits under ten are ignored", name) << order << below;
+    }
+}
+
+void TestSpokenOrders::wholeMinuteClips()
+{
+    QFETCH(ReadingOrder, order);
+    QFETCH(WholeMinutes, held);
+
+    QStringList said;
+    QStringList expected;
+    for (int hour12 = 1; hour12 <= 12; ++hour12)
+        for (int minute = 0; minute < 60; ++minute) {
+            const QString time = QStringLiteral("%1:%2 ").arg(hour12).arg(minute, 2, 10, QLatin1Char('0'));
+            const QString hourFile = QStringLiteral("%1h.wav").arg(hour12, 2, 10, QLatin1Char('0'));
+            said << time + described(spokenClips(order, hour12, minute, held)).join(QStringLiteral(", "));
+            expected << time + described(clipsPlayedByMinute(order, hourFile, minute, held)).join(QStringLiteral(", "));
+            QCOMPARE(spokenFileNames(order, hour12, minute, held), fileNamesOf(clipsPlayedByMinute(order, hourFile, minute, held)));
+        }
+    QCOMPARE(said, expected);
 }
 
 void TestSpokenOrders::voiceFolderNeeds_data()

@@ -4,6 +4,8 @@
 #include "tests/support/FakeClock.h"
 #include "tests/support/FakeVoice.h"
 #include "tests/support/RecordingDevice.h"
+#include "tests/support/TestWav.h"
+#include "tests/support/WorkDir.h"
 
 #include <QDir>
 #include <QPushButton>
@@ -50,6 +52,8 @@ class TestSpokenTime : public QObject {
 private slots:
     void filesPlayed_data();
     void filesPlayed();
+    void wholeMinuteClipOfTheFolder_data();
+    void wholeMinuteClipOfTheFolder();
     void englishOrderLeavesRewrittenPaths();
     void buttonHiddenWhileSpeaking_data();
     void buttonHiddenWhileSpeaking();
@@ -92,6 +96,51 @@ void TestSpokenTime::filesPlayed()
 
     QCOMPARE(s.device.played, inFolder(s.voice.folder, expected));
     QVERIFY(!s.device.leftOpen());
+}
+
+// A voice folder on disk holding a few whole-minute clips: one as named,
+// one under other letter case, one that is no WAV. Only the minute said is
+// looked up; the clips of the order are not there and need not be.
+void TestSpokenTime::wholeMinuteClipOfTheFolder_data()
+{
+    QTest::addColumn<ReadingOrder>("order");
+    QTest::addColumn<QTime>("time");
+    QTest::addColumn<QStringList>("played");
+    QTest::addColumn<QString>("tensPath");
+
+    for (const ReadingOrder order : {ReadingOrder::Japanese, ReadingOrder::English}) {
+        const char* name = order == ReadingOrder::English ? "English" : "Japanese";
+        QTest::addRow("%s order plays the hour and the folder's clip of 8:25", name)
+            << order << QTime(20, 25, 7) << QStringList{"08h.wav", "25m.wav"} << "25m.wav";
+        QTest::addRow("%s order finds the clip of 8:45 under other case by its own name", name)
+            << order << QTime(8, 45) << QStringList{"08h.wav", "45m.wav"} << "45m.wav";
+        QTest::addRow("%s order says 8:35 with its own clips: that clip does not play", name)
+            << order << QTime(8, 35) << QStringList{"08h.wav", "30.wav", "05m.wav"} << "30.wav";
+        QTest::addRow("%s order says 8:50 with its own clips: the folder has none for it", name)
+            << order << QTime(8, 50) << fileNamesOf(clipsPlayedByMinute(order, QStringLiteral("08h.wav"), 50)) << "50.wav";
+        QTest::addRow("%s order plays the folder's clip of ten", name)
+            << order << QTime(11, 10) << QStringList{"11h.wav", "10m.wav"} << "10m.wav";
+    }
+}
+
+void TestSpokenTime::wholeMinuteClipOfTheFolder()
+{
+    QFETCH(ReadingOrder, order);
+    QFETCH(QTime, time);
+    QFETCH(QStringList, played);
+    QFETCH(QString, tensPath);
+
+    WorkDir work;
+    work.writeFile(QStringLiteral("Voice/25m.wav"), toneWav(500.0, 40));
+    work.writeFile(QStringLiteral("Voice/10m.wav"), toneWav(520.0, 40));
+    work.writeFile(QStringLiteral("Voice/45M.WAV"), toneWav(540.0, 40));
+    work.writeFile(QStringLiteral("Voice/35m.wav"), QByteArray("RIFF\x10\0\0\0WAVEjunk data", 20));
+
+    Speaker s(time, order);
+    s.announcer.cmdNowTime_Click();
+
+    QCOMPARE(s.device.played, inFolder(s.voice.folder, played));
+    QCOMPARE(s.announcer.strTensWav, s.voice.folder + QDir::separator() + tensPath);
 }
 
 void TestSpokenTime::englishOrderLeavesRewrittenPaths()

@@ -2,8 +2,10 @@
 #include "core/WavDecoder.h"
 #include "speech/WavWriter.h"
 #include "tests/support/TestWav.h"
+#include "tests/tools/SpeakerPhrases.h"
 #include "tests/support/WorkDir.h"
 #include "core/TableText.h"
+#include "tools/EspeakVoice.h"
 #include "tools/SpeechEngine.h"
 #include "tools/PackCheck.h"
 #include "tools/VoiceAudio.h"
@@ -159,6 +161,19 @@ private slots:
     void madePackIsComplete();
     void checkReportsEachProblem_data();
     void checkReportsEachProblem();
+    void checkCountsWholeMinuteClips_data();
+    void checkCountsWholeMinuteClips();
+    void sayPlaysTheWholeMinuteClip_data();
+    void sayPlaysTheWholeMinuteClip();
+    void wordsPrintTheScript_data();
+    void wordsPrintTheScript();
+    void speakerSaysTheTime_data();
+    void speakerSaysTheTime();
+    void speakerSaysEveryMinute_data();
+    void speakerSaysEveryMinute();
+    void respelledWordsKeepTheirPhonemes_data();
+    void respelledWordsKeepTheirPhonemes();
+    void espeakClipsAreCutFromThePhrase();
     void sayPrintsTheFilesOfATime_data();
     void sayPrintsTheFilesOfATime();
     void sayReportsAFileThatStaysSilent();
@@ -177,6 +192,7 @@ private slots:
 };
 
 Q_DECLARE_METATYPE(Engine)
+Q_DECLARE_METATYPE(const WordTable*)
 
 void TestTools::everyTableHasAWordForEveryFile_data()
 {
@@ -198,23 +214,32 @@ void TestTools::everyTableHasAWordForEveryFile()
         }
         return phrase;
     };
-    for (const QString& name : requiredFileNames(words.order))
-        QVERIFY2(!said({name}).first().isEmpty(), qPrintable(name));
+    // Only the word before a one-digit minute may be a silence.
+    for (const QString& name : packFileNames(words))
+        QVERIFY2(!said({name}).first().isEmpty() || name == QLatin1String("0.wav"), qPrintable(name));
 
     // Each hour and each minute comes out in words of its own.
+    const WholeMinutes held = packWholeMinutes(words);
     QSet<QString> hours;
     QSet<QString> minutes;
     for (int hour = 1; hour <= 12; ++hour)
-        hours.insert(said(spokenFileNames(words.order, hour, 0).mid(0, 1)).join(QLatin1Char(' ')));
+        hours.insert(said(spokenFileNames(words.order, hour, 0, held).mid(0, 1)).join(QLatin1Char(' ')));
     for (int minute = 0; minute < 60; ++minute)
-        minutes.insert(said(spokenFileNames(words.order, 1, minute).mid(1)).join(QLatin1Char(' ')));
+        minutes.insert(said(spokenFileNames(words.order, 1, minute, held).mid(1)).join(QLatin1Char(' ')));
     QCOMPARE(hours.size(), 12);
     QCOMPARE(minutes.size(), 60);
 
     QVERIFY(wordFor(words, u"00h.wav").empty());
     QVERIFY(wordFor(words, u"13h.wav").empty());
     QVERIFY(wordFor(words, u"00.wav").empty());
-    QVERIFY(wordFor(words, u"10m.wav").empty());
+    QVERIFY(wordFor(words, u"60m.wav").empty());
+    QVERIFY(wordFor(words, u"5m.wav").empty());
+    // No whole-minute clip for a minute that one clip of the order says.
+    for (int minute = 0; minute < 10; ++minute)
+        QVERIFY(words.wholeMinutes[static_cast<std::size_t>(minute)].empty());
+    if (words.order == ReadingOrder::English)
+        for (int minute = 11; minute < 20; ++minute)
+            QVERIFY(words.wholeMinutes[static_cast<std::size_t>(minute)].empty());
 }
 
 void TestTools::voiceLanguagePicksTable_data()
@@ -401,7 +426,11 @@ void TestTools::madePackIsComplete()
     QVERIFY2(made.out.last().contains(QStringLiteral(" made with %1 ").arg(tableText(engineInfo(*expected).name))),
         qPrintable(made.out.last()));
 
-    const QStringList names = requiredFileNames(order);
+    // An espeak-ng voice's name begins with its language.
+    const bool espeakVoice = !voice.isEmpty() && (engine.isEmpty() || engine == QLatin1String("espeak"));
+    const WordTable* table = espeakVoice ? wordTableFor(order, voice.section(QLatin1Char('+'), 0, 0).toStdString()) : &defaultWordTable(order);
+    QVERIFY(table);
+    const QStringList names = packFileNames(*table);
     int progressLines = 0;
     for (const QString& line : made.out)
         progressLines += line.startsWith(QLatin1Char('[')) ? 1 : 0;
@@ -414,6 +443,12 @@ void TestTools::madePackIsComplete()
         const QByteArray wav = work.readFile(QStringLiteral("pack/voice/") + name);
         const Samples samples = monoSamples(wav);
         const int rate = static_cast<int>(qFromLittleEndian<quint32>(wav.constData() + 24));
+        if (wordFor(*table, name).empty()) {
+            // A silence: a few milliseconds, all zero.
+            QVERIFY2(!samples.empty() && samples.size() < static_cast<std::size_t>(rate) / 50, qPrintable(name));
+            QVERIFY2(std::all_of(samples.begin(), samples.end(), [](std::int16_t v) { return v == 0; }), qPrintable(name));
+            continue;
+        }
         QVERIFY2(samples.size() > static_cast<std::size_t>(rate) / 10, qPrintable(name)); // a tenth of a second at least
         QVERIFY2(samples.size() < static_cast<std::size_t>(rate) * 2, qPrintable(name));
         // Faded in and out: the joins do not click.
@@ -428,7 +463,9 @@ void TestTools::madePackIsComplete()
 
     const ToolRun checked = runTool({QStringLiteral("check"), QStringLiteral("--order"), orderArgument(order),
         QStringLiteral("pack/voice")});
-    QCOMPARE(checked.out, QStringList{QStringLiteral("720 of 720 times can be spoken")});
+    const int wholeMinuteTimes = static_cast<int>(packWholeMinutes(*table).count()) * 12;
+    QCOMPARE(checked.out, QStringList{QStringLiteral("720 of 720 times can be spoken")
+                                  + (wholeMinuteTimes > 0 ? QStringLiteral(", %1 of them with whole-minute clips").arg(wholeMinuteTimes) : QString())});
     QCOMPARE(checked.exitCode, 0);
 }
 
@@ -496,6 +533,368 @@ void TestTools::checkReportsEachProblem()
         QStringLiteral("voice")});
     QCOMPARE(run.out, expected);
     QCOMPARE(run.exitCode, exitCode);
+}
+
+// A complete tone pack of the order with whole-minute clips added: as
+// tones, as bytes that are no WAV, or under other letter case.
+void TestTools::checkCountsWholeMinuteClips_data()
+{
+    QTest::addColumn<ReadingOrder>("order");
+    QTest::addColumn<QStringList>("removed");
+    QTest::addColumn<QStringList>("added");
+    QTest::addColumn<QStringList>("broken");
+    QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<int>("exitCode");
+
+    const QStringList none;
+    const QStringList roundTens{"10m.wav", "20m.wav", "30m.wav", "40m.wav", "50m.wav"};
+    QTest::addRow("the round tens said whole in every hour")
+        << ReadingOrder::Japanese << none << roundTens << none
+        << QStringList{"720 of 720 times can be spoken, 60 of them with whole-minute clips"} << 0;
+    // The counter alone is needed only where the round tens have no clip.
+    QTest::addRow("whole round tens stand in for the counter alone")
+        << ReadingOrder::Japanese << QStringList{"00m.wav"} << roundTens << none
+        << QStringList{"missing: 00m.wav", "720 of 720 times can be spoken, 60 of them with whole-minute clips"} << 0;
+    QTest::addRow("some round tens whole, the counter alone missing")
+        << ReadingOrder::Japanese << QStringList{"00m.wav"} << QStringList{"10m.wav", "30m.wav"} << none
+        << QStringList{"missing: 00m.wav", "684 of 720 times can be spoken, 24 of them with whole-minute clips"} << 1;
+    // 8:25 is then said as if there were no 25m.wav: still every time.
+    QTest::addRow("a whole-minute clip that does not play is named")
+        << ReadingOrder::English << none << QStringList{"25m.wav", "26m.wav"} << QStringList{"25m.wav"}
+        << QStringList{"unplayable: 25m.wav", "720 of 720 times can be spoken, 12 of them with whole-minute clips"} << 1;
+    QTest::addRow("a broken whole-minute clip cannot stand in for a missing one")
+        << ReadingOrder::Japanese << QStringList{"00m.wav"} << roundTens << QStringList{"40m.wav"}
+        << QStringList{"missing: 00m.wav", "unplayable: 40m.wav", "708 of 720 times can be spoken, 48 of them with whole-minute clips"} << 1;
+    QTest::addRow("a whole-minute clip under other case plays")
+        << ReadingOrder::English << none << QStringList{"35M.WAV"} << none
+        << QStringList{"case: 35m.wav as 35M.WAV", "720 of 720 times can be spoken, 12 of them with whole-minute clips"} << 0;
+    QTest::addRow("the English order's own 15m.wav is no whole-minute clip")
+        << ReadingOrder::English << none << none << none << QStringList{"720 of 720 times can be spoken"} << 0;
+}
+
+void TestTools::checkCountsWholeMinuteClips()
+{
+    QFETCH(ReadingOrder, order);
+    QFETCH(QStringList, removed);
+    QFETCH(QStringList, added);
+    QFETCH(QStringList, broken);
+    QFETCH(QStringList, expected);
+    QFETCH(int, exitCode);
+
+    WorkDir work;
+    writeTonePack(work, QStringLiteral("voice"), order);
+    for (const QString& name : removed)
+        QVERIFY(QFile::remove(QStringLiteral("voice/") + name));
+    for (const QString& name : added)
+        work.writeFile(QStringLiteral("voice/") + name, toneWav(1234.0, 35));
+    for (const QString& name : broken)
+        work.writeFile(QStringLiteral("voice/") + name, QByteArray("RIFF\x10\0\0\0WAVEjunk data", 20));
+
+    const ToolRun run = runTool({QStringLiteral("check"), QStringLiteral("--order"), orderArgument(order), QStringLiteral("voice")});
+    QCOMPARE(run.out, expected);
+    QCOMPARE(run.exitCode, exitCode);
+}
+
+// say finds whole-minute clips as the clock does.
+void TestTools::sayPlaysTheWholeMinuteClip_data()
+{
+    QTest::addColumn<ReadingOrder>("order");
+    QTest::addColumn<QString>("time");
+    QTest::addColumn<QStringList>("expected");
+
+    QTest::addRow("Japanese 8:40 with its clip") << ReadingOrder::Japanese << "20:40" << QStringList{"08h.wav", "40m.wav"};
+    QTest::addRow("English 8:25 with its clip") << ReadingOrder::English << "08:25" << QStringList{"08h.wav", "25m.wav"};
+    QTest::addRow("English 1:10 with its clip") << ReadingOrder::English << "13:10" << QStringList{"01h.wav", "10m.wav"};
+    QTest::addRow("Japanese 8:35 past a clip that does not play")
+        << ReadingOrder::Japanese << "08:35" << QStringList{"08h.wav", "30.wav", "05m.wav"};
+    QTest::addRow("English 8:24 without a clip") << ReadingOrder::English << "08:24" << QStringList{"08h.wav", "20.wav", "04m.wav"};
+}
+
+void TestTools::sayPlaysTheWholeMinuteClip()
+{
+    QFETCH(ReadingOrder, order);
+    QFETCH(QString, time);
+    QFETCH(QStringList, expected);
+
+    WorkDir work;
+    writeTonePack(work, QStringLiteral("voice"), order);
+    for (const char* name : {"10m.wav", "25m.wav", "40m.wav"})
+        work.writeFile(QStringLiteral("voice/") + QLatin1String(name), toneWav(1234.0, 35));
+    work.writeFile(QStringLiteral("voice/35m.wav"), "not a wav");
+    const ToolRun run = runTool({QStringLiteral("say"), QStringLiteral("--order"), orderArgument(order), QStringLiteral("voice"), time});
+    QCOMPARE(run.out, expected);
+    QCOMPARE(run.exitCode, 0);
+}
+
+// One line per file of the pack make makes: name, tab, words as written.
+void TestTools::wordsPrintTheScript_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QStringList>("lines"); // some of the lines, as printed
+
+    QTest::addRow("English by default") << QStringList{} << "English" << QStringList{"oclock.wav\to'clock", "15m.wav\tfifteen"};
+    QTest::addRow("Japanese in kana") << QStringList{"--language", "ja"} << "Japanese"
+                                      << QStringList{"04h.wav\tよじ", "30m.wav\tさんじゅっぷん", "02m.wav\tにふん"};
+    QTest::addRow("Korean in Hangul, as written, not as respelled") << QStringList{"--language", "Korean"} << "Korean"
+                                    << QStringList{"08h.wav\t여덟 시", "16m.wav\t십육 분", "00m.wav\t분"};
+    QTest::addRow("Mandarin in Chinese characters") << QStringList{"--language", "cmn-latn-pinyin"} << "Mandarin"
+                                                    << QStringList{"02h.wav\t两点", "0.wav\t零", "20m.wav\t二十分", "oclock.wav\t整"};
+    QTest::addRow("German, silence before a one-digit minute") << QStringList{"--language", "de", "--order", "english"} << "German"
+                                                               << QStringList{"0.wav\t", "25m.wav\tfünfundzwanzig"};
+    QTest::addRow("French with its accents and hyphens") << QStringList{"--language", "fr-fr"} << "French"
+                                                          << QStringList{"21m.wav\tvingt et une", "25m.wav\tvingt-cinq"};
+    QTest::addRow("Spanish") << QStringList{"--language", "es"} << "Spanish" << QStringList{"0.wav\ty", "25m.wav\ty veinticinco"};
+    QTest::addRow("Italian") << QStringList{"--language", "italian"} << "Italian" << QStringList{"01h.wav\tl'una", "23m.wav\te ventitré"};
+}
+
+void TestTools::wordsPrintTheScript()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, table);
+    QFETCH(QStringList, lines);
+
+    const WordTable* words = nullptr;
+    for (const WordTable* t : kWordTables)
+        if (tableText(t->name) == table)
+            words = t;
+    QVERIFY(words);
+
+    // Nothing is dropped by the split of blank lines: every line has a tab.
+    const ToolRun run = runTool(QStringList{QStringLiteral("words")} + arguments);
+    QCOMPARE(run.exitCode, 0);
+    QStringList expected;
+    for (const QString& name : packFileNames(*words))
+        expected << name + QLatin1Char('\t') + tableText(wordFor(*words, name));
+    QCOMPARE(run.out, expected);
+    for (const QString& line : lines)
+        QVERIFY2(run.out.contains(line), qPrintable(line));
+
+    const ToolRun wrongOrder = runTool(QStringList{QStringLiteral("words"), QStringLiteral("--order"),
+        words->order == ReadingOrder::English ? QStringLiteral("japanese") : QStringLiteral("english"),
+        QStringLiteral("--language"), tableText(words->language)});
+    QCOMPARE(wrongOrder.exitCode, 1);
+    QVERIFY2(wrongOrder.err.contains(QLatin1String("no words for language")), qPrintable(wrongOrder.err));
+}
+
+// The words of the clips the reading order picks from each built-in pack,
+// against the phrase a speaker of the language says on a clock: the hour
+// one, joined tens, the full hour, the half hour, twelve o'clock.
+void TestTools::speakerSaysTheTime_data()
+{
+    QTest::addColumn<const WordTable*>("table");
+    QTest::addColumn<int>("hour12");
+    QTest::addColumn<int>("minute");
+    QTest::addColumn<QString>("phrase");
+
+
+    QTest::addRow("English 8:05: eight oh five") << &kEnglishWords << 8 << 5 << QStringLiteral("eight oh five");
+    QTest::addRow("English 1:00: one o'clock") << &kEnglishWords << 1 << 0 << QStringLiteral("one o'clock");
+    QTest::addRow("English 12:00: twelve o'clock") << &kEnglishWords << 12 << 0 << QStringLiteral("twelve o'clock");
+    QTest::addRow("English 8:10: eight ten") << &kEnglishWords << 8 << 10 << QStringLiteral("eight ten");
+    QTest::addRow("English 8:15: eight fifteen") << &kEnglishWords << 8 << 15 << QStringLiteral("eight fifteen");
+    QTest::addRow("English 8:30: eight thirty") << &kEnglishWords << 8 << 30 << QStringLiteral("eight thirty");
+    QTest::addRow("English 8:25: eight twenty five") << &kEnglishWords << 8 << 25 << QStringLiteral("eight twenty five");
+    QTest::addRow("English 1:01: one oh one") << &kEnglishWords << 1 << 1 << QStringLiteral("one oh one");
+    QTest::addRow("English 11:19: eleven nineteen") << &kEnglishWords << 11 << 19 << QStringLiteral("eleven nineteen");
+    QTest::addRow("English 10:59: ten fifty nine") << &kEnglishWords << 10 << 59 << QStringLiteral("ten fifty nine");
+    QTest::addRow("English 12:40: twelve forty") << &kEnglishWords << 12 << 40 << QStringLiteral("twelve forty");
+    QTest::addRow("English 2:11: two eleven") << &kEnglishWords << 2 << 11 << QStringLiteral("two eleven");
+
+    QTest::addRow("German 8:25: acht Uhr fünfundzwanzig") << &kGermanWords << 8 << 25 << QStringLiteral("acht Uhr fünfundzwanzig");
+    QTest::addRow("German 1:00: ein Uhr genau") << &kGermanWords << 1 << 0 << QStringLiteral("ein Uhr genau");
+    QTest::addRow("German 1:01: ein Uhr eins") << &kGermanWords << 1 << 1 << QStringLiteral("ein Uhr eins");
+    QTest::addRow("German 8:05: acht Uhr fünf") << &kGermanWords << 8 << 5 << QStringLiteral("acht Uhr fünf");
+    QTest::addRow("German 8:10: acht Uhr zehn") << &kGermanWords << 8 << 10 << QStringLiteral("acht Uhr zehn");
+    QTest::addRow("German 8:15: acht Uhr fünfzehn") << &kGermanWords << 8 << 15 << QStringLiteral("acht Uhr fünfzehn");
+    QTest::addRow("German 8:30: acht Uhr dreißig") << &kGermanWords << 8 << 30 << QStringLiteral("acht Uhr dreißig");
+    QTest::addRow("German 8:21: acht Uhr einundzwanzig") << &kGermanWords << 8 << 21 << QStringLiteral("acht Uhr einundzwanzig");
+    QTest::addRow("German 12:00: zwölf Uhr genau") << &kGermanWords << 12 << 0 << QStringLiteral("zwölf Uhr genau");
+    QTest::addRow("German 12:59: zwölf Uhr neunundfünfzig") << &kGermanWords << 12 << 59 << QStringLiteral("zwölf Uhr neunundfünfzig");
+    QTest::addRow("German 7:17: sieben Uhr siebzehn") << &kGermanWords << 7 << 17 << QStringLiteral("sieben Uhr siebzehn");
+    QTest::addRow("German 6:46: sechs Uhr sechsundvierzig") << &kGermanWords << 6 << 46 << QStringLiteral("sechs Uhr sechsundvierzig");
+    QTest::addRow("German 11:31: elf Uhr einunddreißig") << &kGermanWords << 11 << 31 << QStringLiteral("elf Uhr einunddreißig");
+
+    QTest::addRow("Spanish 8:25: las ocho y veinticinco") << &kSpanishWords << 8 << 25 << QStringLiteral("las ocho y veinticinco");
+    QTest::addRow("Spanish 1:05: la una y cinco") << &kSpanishWords << 1 << 5 << QStringLiteral("la una y cinco");
+    QTest::addRow("Spanish 1:00: la una en punto") << &kSpanishWords << 1 << 0 << QStringLiteral("la una en punto");
+    QTest::addRow("Spanish 8:00: las ocho en punto") << &kSpanishWords << 8 << 0 << QStringLiteral("las ocho en punto");
+    QTest::addRow("Spanish 12:00: las doce en punto") << &kSpanishWords << 12 << 0 << QStringLiteral("las doce en punto");
+    QTest::addRow("Spanish 8:35: las ocho y treinta y cinco") << &kSpanishWords << 8 << 35 << QStringLiteral("las ocho y treinta y cinco");
+    QTest::addRow("Spanish 8:10: las ocho y diez") << &kSpanishWords << 8 << 10 << QStringLiteral("las ocho y diez");
+    QTest::addRow("Spanish 8:15: las ocho y quince") << &kSpanishWords << 8 << 15 << QStringLiteral("las ocho y quince");
+    QTest::addRow("Spanish 8:30: las ocho y treinta") << &kSpanishWords << 8 << 30 << QStringLiteral("las ocho y treinta");
+    QTest::addRow("Spanish 8:16: las ocho y dieciséis") << &kSpanishWords << 8 << 16 << QStringLiteral("las ocho y dieciséis");
+    QTest::addRow("Spanish 8:21: las ocho y veintiuno") << &kSpanishWords << 8 << 21 << QStringLiteral("las ocho y veintiuno");
+    QTest::addRow("Spanish 1:01: la una y uno") << &kSpanishWords << 1 << 1 << QStringLiteral("la una y uno");
+    QTest::addRow("Spanish 11:59: las once y cincuenta y nueve") << &kSpanishWords << 11 << 59 << QStringLiteral("las once y cincuenta y nueve");
+
+    QTest::addRow("Italian 8:21: le otto e ventuno") << &kItalianWords << 8 << 21 << QStringLiteral("le otto e ventuno");
+    QTest::addRow("Italian 8:15: le otto e quindici") << &kItalianWords << 8 << 15 << QStringLiteral("le otto e quindici");
+    QTest::addRow("Italian 1:15: l'una e quindici") << &kItalianWords << 1 << 15 << QStringLiteral("l'una e quindici");
+    QTest::addRow("Italian 1:00: l'una in punto") << &kItalianWords << 1 << 0 << QStringLiteral("l'una in punto");
+    QTest::addRow("Italian 12:00: le dodici in punto") << &kItalianWords << 12 << 0 << QStringLiteral("le dodici in punto");
+    QTest::addRow("Italian 8:05: le otto e cinque") << &kItalianWords << 8 << 5 << QStringLiteral("le otto e cinque");
+    QTest::addRow("Italian 8:30: le otto e trenta") << &kItalianWords << 8 << 30 << QStringLiteral("le otto e trenta");
+    QTest::addRow("Italian 8:28: le otto e ventotto") << &kItalianWords << 8 << 28 << QStringLiteral("le otto e ventotto");
+    QTest::addRow("Italian 8:23: le otto e ventitré") << &kItalianWords << 8 << 23 << QStringLiteral("le otto e ventitré");
+    QTest::addRow("Italian 8:10: le otto e dieci") << &kItalianWords << 8 << 10 << QStringLiteral("le otto e dieci");
+    QTest::addRow("Italian 11:41: le undici e quarantuno") << &kItalianWords << 11 << 41 << QStringLiteral("le undici e quarantuno");
+    QTest::addRow("Italian 8:38: le otto e trentotto") << &kItalianWords << 8 << 38 << QStringLiteral("le otto e trentotto");
+    QTest::addRow("Italian 1:01: l'una e uno") << &kItalianWords << 1 << 1 << QStringLiteral("l'una e uno");
+
+    QTest::addRow("French 8:05: huit heures cinq") << &kFrenchWords << 8 << 5 << QStringLiteral("huit heures cinq");
+    QTest::addRow("French 1:21: une heure vingt et une") << &kFrenchWords << 1 << 21 << QStringLiteral("une heure vingt et une");
+    QTest::addRow("French 12:00: douze heures pile") << &kFrenchWords << 12 << 0 << QStringLiteral("douze heures pile");
+    QTest::addRow("French 1:00: une heure pile") << &kFrenchWords << 1 << 0 << QStringLiteral("une heure pile");
+    QTest::addRow("French 8:25: huit heures vingt-cinq") << &kFrenchWords << 8 << 25 << QStringLiteral("huit heures vingt-cinq");
+    QTest::addRow("French 8:01: huit heures une") << &kFrenchWords << 8 << 1 << QStringLiteral("huit heures une");
+    QTest::addRow("French 8:10: huit heures dix") << &kFrenchWords << 8 << 10 << QStringLiteral("huit heures dix");
+    QTest::addRow("French 8:17: huit heures dix-sept") << &kFrenchWords << 8 << 17 << QStringLiteral("huit heures dix-sept");
+    QTest::addRow("French 8:30: huit heures trente") << &kFrenchWords << 8 << 30 << QStringLiteral("huit heures trente");
+    QTest::addRow("French 8:31: huit heures trente et une") << &kFrenchWords << 8 << 31 << QStringLiteral("huit heures trente et une");
+    QTest::addRow("French 8:59: huit heures cinquante-neuf") << &kFrenchWords << 8 << 59 << QStringLiteral("huit heures cinquante-neuf");
+    QTest::addRow("French 11:11: onze heures onze") << &kFrenchWords << 11 << 11 << QStringLiteral("onze heures onze");
+    QTest::addRow("French 8:40: huit heures quarante") << &kFrenchWords << 8 << 40 << QStringLiteral("huit heures quarante");
+
+    QTest::addRow("Japanese 8:25: はちじにじゅうごふん") << &kJapaneseWords << 8 << 25 << QStringLiteral("はちじにじゅうごふん");
+    QTest::addRow("Japanese 8:10: はちじじゅっぷん") << &kJapaneseWords << 8 << 10 << QStringLiteral("はちじじゅっぷん");
+    QTest::addRow("Japanese 4:30: よじさんじゅっぷん") << &kJapaneseWords << 4 << 30 << QStringLiteral("よじさんじゅっぷん");
+    QTest::addRow("Japanese 7:00: しちじ") << &kJapaneseWords << 7 << 0 << QStringLiteral("しちじ");
+    QTest::addRow("Japanese 9:01: くじいっぷん") << &kJapaneseWords << 9 << 1 << QStringLiteral("くじいっぷん");
+    QTest::addRow("Japanese 1:02: いちじにふん") << &kJapaneseWords << 1 << 2 << QStringLiteral("いちじにふん");
+    QTest::addRow("Japanese 12:00: じゅうにじ") << &kJapaneseWords << 12 << 0 << QStringLiteral("じゅうにじ");
+    QTest::addRow("Japanese 8:08: はちじはっぷん") << &kJapaneseWords << 8 << 8 << QStringLiteral("はちじはっぷん");
+    QTest::addRow("Japanese 6:06: ろくじろっぷん") << &kJapaneseWords << 6 << 6 << QStringLiteral("ろくじろっぷん");
+    QTest::addRow("Japanese 3:03: さんじさんぷん") << &kJapaneseWords << 3 << 3 << QStringLiteral("さんじさんぷん");
+    QTest::addRow("Japanese 4:44: よじよんじゅうよんぷん") << &kJapaneseWords << 4 << 44 << QStringLiteral("よじよんじゅうよんぷん");
+    QTest::addRow("Japanese 11:50: じゅういちじごじゅっぷん") << &kJapaneseWords << 11 << 50 << QStringLiteral("じゅういちじごじゅっぷん");
+    QTest::addRow("Japanese 9:59: くじごじゅうきゅうふん") << &kJapaneseWords << 9 << 59 << QStringLiteral("くじごじゅうきゅうふん");
+    QTest::addRow("Japanese 2:11: にじじゅういっぷん") << &kJapaneseWords << 2 << 11 << QStringLiteral("にじじゅういっぷん");
+
+    QTest::addRow("Korean 8:16: 여덟 시 십육 분") << &kKoreanWords << 8 << 16 << QStringLiteral("여덟 시 십육 분");
+    QTest::addRow("Korean 1:00: 한 시") << &kKoreanWords << 1 << 0 << QStringLiteral("한 시");
+    QTest::addRow("Korean 2:05: 두 시 오 분") << &kKoreanWords << 2 << 5 << QStringLiteral("두 시 오 분");
+    QTest::addRow("Korean 3:10: 세 시 십 분") << &kKoreanWords << 3 << 10 << QStringLiteral("세 시 십 분");
+    QTest::addRow("Korean 4:30: 네 시 삼십 분") << &kKoreanWords << 4 << 30 << QStringLiteral("네 시 삼십 분");
+    QTest::addRow("Korean 5:21: 다섯 시 이십일 분") << &kKoreanWords << 5 << 21 << QStringLiteral("다섯 시 이십일 분");
+    QTest::addRow("Korean 6:46: 여섯 시 사십육 분") << &kKoreanWords << 6 << 46 << QStringLiteral("여섯 시 사십육 분");
+    QTest::addRow("Korean 7:07: 일곱 시 칠 분") << &kKoreanWords << 7 << 7 << QStringLiteral("일곱 시 칠 분");
+    QTest::addRow("Korean 9:59: 아홉 시 오십구 분") << &kKoreanWords << 9 << 59 << QStringLiteral("아홉 시 오십구 분");
+    QTest::addRow("Korean 10:01: 열 시 일 분") << &kKoreanWords << 10 << 1 << QStringLiteral("열 시 일 분");
+    QTest::addRow("Korean 11:11: 열한 시 십일 분") << &kKoreanWords << 11 << 11 << QStringLiteral("열한 시 십일 분");
+    QTest::addRow("Korean 12:00: 열두 시") << &kKoreanWords << 12 << 0 << QStringLiteral("열두 시");
+    QTest::addRow("Korean 12:36: 열두 시 삼십육 분") << &kKoreanWords << 12 << 36 << QStringLiteral("열두 시 삼십육 분");
+
+    QTest::addRow("Mandarin 8:15: 八点十五分") << &kMandarinWords << 8 << 15 << QStringLiteral("八点十五分");
+    QTest::addRow("Mandarin 8:05: 八点零五分") << &kMandarinWords << 8 << 5 << QStringLiteral("八点零五分");
+    QTest::addRow("Mandarin 2:00: 两点整") << &kMandarinWords << 2 << 0 << QStringLiteral("两点整");
+    QTest::addRow("Mandarin 8:00: 八点整") << &kMandarinWords << 8 << 0 << QStringLiteral("八点整");
+    QTest::addRow("Mandarin 12:00: 十二点整") << &kMandarinWords << 12 << 0 << QStringLiteral("十二点整");
+    QTest::addRow("Mandarin 1:01: 一点零一分") << &kMandarinWords << 1 << 1 << QStringLiteral("一点零一分");
+    QTest::addRow("Mandarin 8:25: 八点二十五分") << &kMandarinWords << 8 << 25 << QStringLiteral("八点二十五分");
+    QTest::addRow("Mandarin 8:30: 八点三十分") << &kMandarinWords << 8 << 30 << QStringLiteral("八点三十分");
+    QTest::addRow("Mandarin 8:10: 八点十分") << &kMandarinWords << 8 << 10 << QStringLiteral("八点十分");
+    QTest::addRow("Mandarin 11:59: 十一点五十九分") << &kMandarinWords << 11 << 59 << QStringLiteral("十一点五十九分");
+    QTest::addRow("Mandarin 2:22: 两点二十二分") << &kMandarinWords << 2 << 22 << QStringLiteral("两点二十二分");
+    QTest::addRow("Mandarin 8:40: 八点四十分") << &kMandarinWords << 8 << 40 << QStringLiteral("八点四十分");
+    QTest::addRow("Mandarin 10:20: 十点二十分") << &kMandarinWords << 10 << 20 << QStringLiteral("十点二十分");
+}
+
+void TestTools::speakerSaysTheTime()
+{
+    QFETCH(const WordTable*, table);
+    QFETCH(int, hour12);
+    QFETCH(int, minute);
+    QFETCH(QString, phrase);
+
+    const QStringList files = spokenFileNames(table->order, hour12, minute, packWholeMinutes(*table));
+    QCOMPARE(writtenPhrase(*table, files), phrase);
+    for (const QString& file : files)
+        QVERIFY2(packFileNames(*table).contains(file), qPrintable(file));
+}
+
+// Every minute of a few hours of each built-in pack, against the phrase
+// the language's own counting rules give.
+void TestTools::speakerSaysEveryMinute_data()
+{
+    QTest::addColumn<const WordTable*>("table");
+    for (const WordTable* table : kWordTables)
+        QTest::addRow("%s says every minute as a speaker does", table->name.data()) << table;
+}
+
+void TestTools::speakerSaysEveryMinute()
+{
+    QFETCH(const WordTable*, table);
+    QStringList wrong;
+    for (const int hour12 : {1, 2, 4, 7, 8, 9, 12})
+        for (int minute = 0; minute < 60; ++minute) {
+            const QString said = writtenPhrase(*table, spokenFileNames(table->order, hour12, minute, packWholeMinutes(*table)));
+            const QString expected = speakerPhrase(table->name, hour12, minute);
+            if (said != expected)
+                wrong << QStringLiteral("%1:%2 says \"%3\", not \"%4\"").arg(hour12).arg(minute, 2, 10, QLatin1Char('0')).arg(said, expected);
+        }
+    QCOMPARE(wrong, QStringList());
+}
+
+// The phonemes espeak-ng gives each respelled word: a new version that reads
+// one otherwise shows here. Every respelling of the tables has its row.
+void TestTools::respelledWordsKeepTheirPhonemes_data()
+{
+    QTest::addColumn<QString>("voice");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("phonemes");
+
+    QTest::addRow("Korean eight o'clock ends in [l], not [p]") << "ko" << "여덜 시" << "j@d'@L s'i";
+    QTest::addRow("Korean sixteen minutes takes its nasal") << "ko" << "심뉵 분" << "s'imnjuq p'un";
+    QTest::addRow("Korean twenty-six minutes takes its nasal") << "ko" << "이심뉵 분" << "is'imnjuq p'un";
+    const char* pinyin[][2] = {{"yi1", "j'i55_|"}, {"er4", "'@r51_|"}, {"liang3", "l'iA214N_|"}, {"san1", "s'a55n_|"},
+        {"si4", "s'i[51_|"}, {"wu3", "w'u214_|"}, {"liu4", "l'iou51_|"}, {"qi1", "tS;h'i55_|"}, {"ba1", "p'A55_|"},
+        {"jiu3", "tS;'iou214_|"}, {"shi2", "s.'i.35_|"}, {"ling2", "l'i35N_|"}, {"dian3", "t'iE214n_|"},
+        {"fen1", "f'@55n_|"}, {"zheng3", "ts.'@214N_|"}};
+    for (const auto& syllable : pinyin)
+        QTest::addRow("Mandarin %s", syllable[0]) << "cmn-latn-pinyin" << syllable[0] << syllable[1];
+}
+
+void TestTools::respelledWordsKeepTheirPhonemes()
+{
+    QFETCH(QString, voice);
+    QFETCH(QString, text);
+    QFETCH(QString, phonemes);
+
+    QString error;
+    const auto espeak = EspeakVoice::open(voice, error);
+    QVERIFY2(espeak, qPrintable(error));
+    QCOMPARE(QString::fromStdString(espeak->phonemes(text.toStdString())), phonemes);
+
+    // Each respelling of that voice's table is pinned by some row.
+    if (QTest::currentDataTag() != QByteArrayLiteral("Korean eight o'clock ends in [l], not [p]"))
+        return;
+    QStringList pinned{QStringLiteral("여덜"), QStringLiteral("심뉵")};
+    for (const WordTable* table : kWordTables)
+        for (const Respelling& r : table->respellings)
+            if (table->language != "cmn-latn-pinyin")
+                QVERIFY2(pinned.contains(tableText(r.spoken).trimmed()), r.spoken.data());
+}
+
+// Each clip of a phrase is cut from the phrase said whole, so that the
+// clips joined are as long as the phrase itself and not as the words said
+// one by one.
+void TestTools::espeakClipsAreCutFromThePhrase()
+{
+    QString error;
+    const auto engine = openEngine(Engine::Espeak, QStringLiteral("it"), error);
+    QVERIFY2(engine, qPrintable(error));
+    const std::vector<WordInContext> words{{"", "le otto", "e ventuno"}, {"le otto", "e ventuno", ""}};
+    const auto clips = engine->speak(words, error);
+    QVERIFY2(clips && clips->size() == 2, qPrintable(error));
+    const auto whole = engine->speak({{"", "le otto e ventuno", ""}}, error);
+    QVERIFY2(whole && whole->size() == 1, qPrintable(error));
+    const double joined = static_cast<double>((*clips)[0].size() + (*clips)[1].size());
+    const double said = static_cast<double>((*whole)[0].size());
+    QVERIFY2(std::abs(joined / said - 1.0) < 0.02, qPrintable(QStringLiteral("%1 of %2 samples").arg(joined).arg(said)));
+    // Each ends where the next begins: the first holds no part of ventuno.
+    QVERIFY((*clips)[0].size() < (*clips)[1].size());
 }
 
 void TestTools::sayPrintsTheFilesOfATime_data()
@@ -733,6 +1132,13 @@ void TestTools::firstRunMakesEveryLanguage()
     for (const LanguageSlot* slot : languageSlots()) {
         const QString name = tableText(slot->builtInName);
         QVERIFY2(isCompletePack(QStringLiteral("clock folder/") + name, slot->order), qPrintable(name));
+        // With the whole-minute clips of its language, and nothing else.
+        const QString tableName = name == QLatin1String("Chinese") ? QStringLiteral("Mandarin") : name;
+        const auto table = std::find_if(kWordTables.begin(), kWordTables.end(),
+            [&tableName](const WordTable* t) { return tableText(t->name) == tableName; });
+        QVERIFY2(table != kWordTables.end(), qPrintable(name));
+        QCOMPARE(checkPack(slot->order, QStringLiteral("clock folder/") + name, isDecodableWav).wholeMinutes, packWholeMinutes(**table));
+        QCOMPARE(QDir(QStringLiteral("clock folder/") + name).entryList(QDir::Files | QDir::Hidden).size(), packFileNames(**table).size());
         settings += "*" + QByteArray(slot->shortName.data(), static_cast<qsizetype>(slot->shortName.size())) + "oN\r\n"
             + name.toLatin1() + "\r\n";
         lines << name;
