@@ -19,6 +19,14 @@ constexpr auto kKeepBom = QStringConverter::Flag::Stateless | QStringConverter::
     return isKeptByte(text[i]) && !(i > 0 && text[i - 1].isHighSurrogate());
 }
 
+// UTF-8 as it is: a byte order mark, wherever it falls, is a character of
+// the text (QString::fromUtf8 would drop one at the start of each run).
+[[nodiscard]] QString fromUtf8KeepingBom(QByteArrayView utf8)
+{
+    QStringDecoder decoder(QStringConverter::Utf8, kKeepBom);
+    return decoder.decode(utf8);
+}
+
 // The C library's converter tells where the first byte that is no character
 // lies, so a text with such bytes is read in one pass, however long.
 [[nodiscard]] std::optional<QString> decodeByteByByte(QByteArrayView bytes, const char* encoding)
@@ -39,7 +47,7 @@ constexpr auto kKeepBom = QStringConverter::Flag::Stateless | QStringConverter::
         if (converted != std::size_t(-1) || errno == E2BIG)
             continue;
         // EILSEQ, or EINVAL for a character cut off by the end.
-        text += QString::fromUtf8(run);
+        text += fromUtf8KeepingBom(run);
         run.clear();
         text += keptByte(*in);
         ++in;
@@ -47,7 +55,7 @@ constexpr auto kKeepBom = QStringConverter::Flag::Stateless | QStringConverter::
         iconv(converter, nullptr, nullptr, nullptr, nullptr);
     }
     iconv_close(converter);
-    return text + QString::fromUtf8(run);
+    return text + fromUtf8KeepingBom(run);
 }
 
 } // namespace

@@ -246,6 +246,10 @@ void TestCore::codePage_data()
         << QByteArray("\xc6\xfc\xff\xcb\xdc\xc6");
     QTest::addRow("a byte order mark inside the text is kept") << QByteArray("UTF-8")
         << QStringLiteral(u"a\uFEFFb") << QByteArray("a\xef\xbb\xbf" "b");
+    QTest::addRow("byte order marks after a kept byte are kept") << QByteArray("UTF-8")
+        << kept("\xdb") + QStringLiteral(u"\uFEFF\uFEFF") << QByteArray("\xdb\xef\xbb\xbf\xef\xbb\xbf");
+    QTest::addRow("a byte order mark between kept bytes is kept") << QByteArray("UTF-8")
+        << kept("\xff") + QStringLiteral(u"\uFEFFa") + kept("\xfe") << QByteArray("\xff\xef\xbb\xbf" "a\xfe");
 }
 
 void TestCore::codePage()

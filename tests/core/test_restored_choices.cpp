@@ -3,7 +3,9 @@
 
 #include "core/IntervalTable.h"
 #include "core/RestoredChoices.h"
+#include "core/FolderName.h"
 #include "core/SettingsText.h"
+#include "core/SystemCodePage.h"
 #include "core/TableText.h"
 
 #include <QTest>
@@ -47,6 +49,8 @@ private slots:
     void slotOfKey();
     void saved_data();
     void saved();
+    void writtenBytesReadBack_data();
+    void writtenBytesReadBack();
 };
 
 void TestRestoredChoices::restored_data()
@@ -154,6 +158,47 @@ void TestRestoredChoices::saved()
     // What is written reads back to the same file.
     const QString again = formatSettings(settingPairs(savedChoicesOf(restoredChoices(splitSettings(text)))));
     QCOMPARE(again, text);
+}
+
+// The file's bytes as start-up reads them, in the user's code page, and the
+// bytes the writer then makes.
+QByteArray writtenAfterReading(const QByteArray& file, ChoiceState* state = nullptr)
+{
+    const ChoiceState restored = restoredChoices(settingPairsOf(withinReadLimit(file).toByteArray()));
+    if (state)
+        *state = restored;
+    return encodeInCodePage(formatSettings(settingPairs(savedChoicesOf(restored))), localeCodeset()).value_or("not written");
+}
+
+void TestRestoredChoices::writtenBytesReadBack_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<int>("slot");
+    QTest::addColumn<QByteArray>("folderBytes"); // the slot's folder name as the file system knows it
+
+    QTest::addRow("a byte that is no character, then two byte order marks")
+        << QByteArray("*Us08oN\r\xdb\xef\xbb\xbf\xef\xbb\xbf") << 16 << QByteArray("\xdb\xef\xbb\xbf\xef\xbb\xbf");
+    QTest::addRow("a byte order mark between bytes that are no characters")
+        << QByteArray("*EngloN\r\n\xff\xef\xbb\xbfVoice\xfe\r\n") << 2 << QByteArray("\xff\xef\xbb\xbfVoice\xfe");
+    QTest::addRow("a file's own byte order mark, and a name that begins with one")
+        << QByteArray("\xef\xbb\xbf*ProgoN\r\n\xef\xbb\xbf\xe9t\xe9\r\n") << 0 << QByteArray("\xef\xbb\xbf\xe9t\xe9");
+    QTest::addRow("a name that is a byte order mark alone")
+        << QByteArray("*Us20oN\n\xef\xbb\xbf\n") << 28 << QByteArray("\xef\xbb\xbf");
+}
+
+// Saving what a file restored, and reading that back, gives the same file;
+// the folder keeps its own bytes.
+void TestRestoredChoices::writtenBytesReadBack()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(int, slot);
+    QFETCH(QByteArray, folderBytes);
+    ChoiceState state;
+    const QByteArray written = writtenAfterReading(file, &state);
+    QVERIFY(state.inUse[static_cast<std::size_t>(slot)]);
+    QCOMPARE(folderNameBytes(state.folderNames[static_cast<std::size_t>(slot)]), folderBytes);
+    QVERIFY2(written.contains("\r\n" + folderBytes + "\r\n"), written.toPercentEncoding().constData());
+    QCOMPARE(writtenAfterReading(written), written);
 }
 
 QTEST_GUILESS_MAIN(TestRestoredChoices)
