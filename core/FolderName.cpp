@@ -58,10 +58,54 @@ constexpr auto kKeepBom = QStringConverter::Flag::Stateless | QStringConverter::
     return text + fromUtf8KeepingBom(run);
 }
 
+// The text in the character set by the C library's converter; none when
+// it does not know the set, or a character has no code there.
+[[nodiscard]] std::optional<std::optional<QByteArray>> encodeByCLibrary(QStringView text, const char* encoding)
+{
+    const iconv_t converter = iconv_open(encoding, "UTF-8");
+    if (converter == iconv_t(-1))
+        return std::nullopt;
+    QByteArray utf8 = text.toUtf8();
+    QByteArray bytes;
+    char* in = utf8.data();
+    std::size_t inLeft = std::size_t(utf8.size());
+    char buffer[4096];
+    bool failed = false;
+    while (inLeft > 0 && !failed) {
+        char* out = buffer;
+        std::size_t outLeft = sizeof buffer;
+        failed = iconv(converter, &in, &inLeft, &out, &outLeft) == std::size_t(-1) && errno != E2BIG;
+        bytes.append(buffer, out - buffer);
+    }
+    if (!failed) {
+        // The shift back to the initial state, for a set that has one.
+        char* out = buffer;
+        std::size_t outLeft = sizeof buffer;
+        failed = iconv(converter, nullptr, nullptr, &out, &outLeft) == std::size_t(-1);
+        bytes.append(buffer, out - buffer);
+    }
+    iconv_close(converter);
+    return failed ? std::optional<QByteArray>() : std::optional<QByteArray>(bytes);
+}
+
+// Qt's converters and the C library's differ on a few characters of some
+// sets (vendor extensions of EUC-JP, GB18030's four-byte forms). Only one
+// may read and write a set, or a file with a byte that is no character,
+// read by the one that keeps it, would be written back with characters the
+// other reads differently. UTF-8, on which they agree, is Qt's; every other
+// set is the C library's, whose converter also tells where such a byte lies.
+[[nodiscard]] bool readByCLibrary(const char* encoding)
+{
+    return qstricmp(encoding, "UTF-8") != 0;
+}
+
 } // namespace
 
 QString decodeKeepingBytes(QByteArrayView bytes, const char* encoding)
 {
+    if (readByCLibrary(encoding))
+        if (std::optional<QString> text = decodeByteByByte(bytes, encoding))
+            return *text;
     QStringDecoder whole(encoding, kKeepBom);
     const QString text = whole.decode(bytes);
     if (!whole.hasError())
@@ -76,8 +120,14 @@ std::optional<QByteArray> encodeKeepingBytes(QStringView text, const char* encod
     const auto encodeRun = [&](qsizetype end) {
         if (end == runStart)
             return true;
+        const QStringView run = text.sliced(runStart, end - runStart);
+        if (readByCLibrary(encoding))
+            if (const std::optional<std::optional<QByteArray>> encoded = encodeByCLibrary(run, encoding)) {
+                bytes += encoded->value_or(QByteArray());
+                return encoded->has_value();
+            }
         QStringEncoder encoder(encoding);
-        bytes += encoder.encode(text.sliced(runStart, end - runStart));
+        bytes += encoder.encode(run);
         return !encoder.hasError();
     };
     for (qsizetype i = 0; i < text.size(); ++i) {
