@@ -58,9 +58,9 @@ constexpr auto kKeepBom = QStringConverter::Flag::Stateless | QStringConverter::
     return text + fromUtf8KeepingBom(run);
 }
 
-// The text in the character set by the C library's converter; none when
-// it does not know the set, or a character has no code there.
-[[nodiscard]] std::optional<std::optional<QByteArray>> encodeByCLibrary(QStringView text, const char* encoding)
+// The text in the character set by the C library's converter; none when a
+// character has no code there.
+[[nodiscard]] std::optional<QByteArray> encodeByCLibrary(QStringView text, const char* encoding)
 {
     const iconv_t converter = iconv_open(encoding, "UTF-8");
     if (converter == iconv_t(-1))
@@ -85,27 +85,33 @@ constexpr auto kKeepBom = QStringConverter::Flag::Stateless | QStringConverter::
         bytes.append(buffer, out - buffer);
     }
     iconv_close(converter);
-    return failed ? std::optional<QByteArray>() : std::optional<QByteArray>(bytes);
+    return failed ? std::nullopt : std::optional<QByteArray>(bytes);
 }
 
 // Qt's converters and the C library's differ on a few characters of some
 // sets (vendor extensions of EUC-JP, GB18030's four-byte forms). Only one
 // may read and write a set, or a file with a byte that is no character,
-// read by the one that keeps it, would be written back with characters the
-// other reads differently. UTF-8, on which they agree, is Qt's; every other
-// set is the C library's, whose converter also tells where such a byte lies.
-[[nodiscard]] bool readByCLibrary(const char* encoding)
+// read by the one that keeps such bytes, would be written back with
+// characters the other reads differently. UTF-8, on which they agree, is
+// Qt's; every other set the C library knows is the C library's, whose
+// converter also tells where such a byte lies.
+[[nodiscard]] bool convertedByCLibrary(const char* encoding)
 {
-    return qstricmp(encoding, "UTF-8") != 0;
+    if (qstricmp(encoding, "UTF-8") == 0)
+        return false;
+    const iconv_t probe = iconv_open("UTF-8", encoding);
+    if (probe == iconv_t(-1))
+        return false;
+    iconv_close(probe);
+    return true;
 }
 
 } // namespace
 
 QString decodeKeepingBytes(QByteArrayView bytes, const char* encoding)
 {
-    if (readByCLibrary(encoding))
-        if (std::optional<QString> text = decodeByteByByte(bytes, encoding))
-            return *text;
+    if (convertedByCLibrary(encoding))
+        return decodeByteByByte(bytes, encoding).value_or(QString());
     QStringDecoder whole(encoding, kKeepBom);
     const QString text = whole.decode(bytes);
     if (!whole.hasError())
@@ -117,15 +123,16 @@ std::optional<QByteArray> encodeKeepingBytes(QStringView text, const char* encod
 {
     QByteArray bytes;
     qsizetype runStart = 0;
+    const bool cLibrary = convertedByCLibrary(encoding);
     const auto encodeRun = [&](qsizetype end) {
         if (end == runStart)
             return true;
         const QStringView run = text.sliced(runStart, end - runStart);
-        if (readByCLibrary(encoding))
-            if (const std::optional<std::optional<QByteArray>> encoded = encodeByCLibrary(run, encoding)) {
-                bytes += encoded->value_or(QByteArray());
-                return encoded->has_value();
-            }
+        if (cLibrary) {
+            const std::optional<QByteArray> encoded = encodeByCLibrary(run, encoding);
+            bytes += encoded.value_or(QByteArray());
+            return encoded.has_value();
+        }
         QStringEncoder encoder(encoding);
         bytes += encoder.encode(run);
         return !encoder.hasError();

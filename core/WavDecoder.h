@@ -21,9 +21,9 @@ struct DecodedWav {
 };
 
 // Limits beyond which a file counts as unplayable rather than be believed.
-// A file's size is none: it is decoded piece by piece, so only its header
-// (bounded where it is read) is held whole. The length bounds how long a
-// clip may hold the player, and the memory of decoding a file at once.
+// A file's size has no limit: it is decoded piece by piece, so only its
+// header (bounded where it is read) is held whole. The length bounds how
+// long a clip may hold the player, and the memory of decoding it at once.
 inline constexpr int kWavMinRate = 1000;
 inline constexpr int kWavMaxRate = 384000;
 inline constexpr int kWavMaxSeconds = 3600;
