@@ -33,6 +33,7 @@
 #include <QTemporaryDir>
 #include <QTime>
 #include <QTimer>
+#include <QtEndian>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -436,16 +437,33 @@ int runPresses(SinkReader& sink)
     return 0;
 }
 
+// A ten-minute recording as a CD holds it, 44.1 kHz 16-bit stereo (106 MB),
+// written a second at a time so that making it costs the process no memory.
+bool writeTenMinuteRecording(const QString& path)
+{
+    constexpr int kRate = 44100;
+    constexpr int kChannels = 2;
+    constexpr quint32 kDataBytes = 10 * 60 * kRate * kChannels * 2;
+    const QByteArray second = toneWav(440.0, 1000, kRate, kChannels).mid(44);
+    QByteArray header = toneWav(440.0, 0, kRate, kChannels).left(44);
+    qToLittleEndian<quint32>(36 + kDataBytes, header.data() + 4);
+    qToLittleEndian<quint32>(kDataBytes, header.data() + 40);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(header) != header.size())
+        return false;
+    for (quint32 written = 0; written < kDataBytes; written += static_cast<quint32>(second.size()))
+        if (file.write(second) != second.size())
+            return false;
+    return true;
+}
+
 // A ten-minute clip: press to first sound, and the process's peak memory
 // while it plays.
 int runLongClip(SinkReader& sink)
 {
     QDir().mkpath(QStringLiteral("Long"));
-    {
-        QFile file(QStringLiteral("Long/08h.wav"));
-        if (!file.open(QIODevice::WriteOnly) || file.write(toneWav(440.0, 10 * 60 * 1000, 22050)) < 0)
-            return 1;
-    }
+    if (!writeTenMinuteRecording(QStringLiteral("Long/08h.wav")))
+        return 1;
     const long rssBefore = peakRssKb();
     SdlMediaDevice device;
     std::this_thread::sleep_for(Ms(500));

@@ -16,6 +16,9 @@ constexpr std::array<const char*, 7> kWeekdayMarks{
 
 QString dateCaption(const QDate& date, const QLocale& locale)
 {
-    return locale.toString(date, QStringLiteral("MMMM dd"))
+    // The day in ASCII digits, as the face and the spoken time have them,
+    // whatever digits the locale writes; only the month's name is its own.
+    return locale.toString(date, QStringLiteral("MMMM")) + QLatin1Char(' ')
+        + QStringLiteral("%1").arg(date.day(), 2, 10, QLatin1Char('0'))
         + QLatin1String(kWeekdayMarks[static_cast<std::size_t>(date.dayOfWeek() - 1)]);
 }

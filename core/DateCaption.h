@@ -5,5 +5,5 @@ class QLocale;
 class QString;
 
 // "March 05(Wed)": the month's full name in the given locale, the two-digit
-// day, and the weekday mark right after it.
+// day in ASCII digits, and the weekday mark right after it.
 [[nodiscard]] QString dateCaption(const QDate& date, const QLocale& locale);

@@ -106,6 +106,9 @@ struct RiffLayout {
 };
 
 constexpr qint64 kMaxHeaderBytes = 1 << 20;
+// The largest size a chunk can give that is no placeholder, in whole 256-byte
+// blocks so that it ends on a frame of most layouts.
+constexpr qint64 kLargestChunkBytes = 0xFFFFFF00;
 
 std::optional<RiffLayout> readLayout(ByteSource& source, QString& reason)
 {
@@ -130,7 +133,8 @@ std::optional<RiffLayout> readLayout(ByteSource& source, QString& reason)
                 break;
             const qint64 held = size - body;
             const bool runsToEnd = isPlaceholder(chunkSize) || qint64(chunkSize) > held;
-            const qint64 dataSize = runsToEnd ? held : qint64(chunkSize);
+            // A size is 32 bits: what a file holds beyond that is not read.
+            const qint64 dataSize = runsToEnd ? std::min(held, kLargestChunkBytes) : qint64(chunkSize);
             if (dataSize <= 0) {
                 reason = QStringLiteral("no sound data");
                 return std::nullopt;
@@ -139,7 +143,7 @@ std::optional<RiffLayout> readLayout(ByteSource& source, QString& reason)
                 putLittleEndian32(layout.header.data() + position + 4, static_cast<quint32>(dataSize));
                 const quint32 riffSize = littleEndian32(layout.header.data() + 4);
                 if (isPlaceholder(riffSize) || qint64(riffSize) > size - 8)
-                    putLittleEndian32(layout.header.data() + 4, static_cast<quint32>(size - 8));
+                    putLittleEndian32(layout.header.data() + 4, static_cast<quint32>(std::min(size - 8, kLargestChunkBytes)));
             }
             layout.dataEnd = body + dataSize;
             return layout;
@@ -263,10 +267,6 @@ bool WavStream::Impl::start(QString& reason)
 {
     if (outputChannels < 1 || outputChannels > 2 || (outputRate != 0 && (outputRate < kWavMinRate || outputRate > kWavMaxRate))) {
         reason = QStringLiteral("no such output");
-        return false;
-    }
-    if (source->size() > kWavMaxFileBytes) {
-        reason = QStringLiteral("larger than %1 bytes").arg(kWavMaxFileBytes);
         return false;
     }
     std::optional<RiffLayout> layout = readLayout(*source, reason);

@@ -21,10 +21,12 @@ struct DecodedWav {
 };
 
 // Limits beyond which a file counts as unplayable rather than be believed.
+// A file's size has no limit: it is decoded piece by piece, so only its
+// header (bounded where it is read) is held whole. The length bounds how
+// long a clip may hold the player, and the memory of decoding it at once.
 inline constexpr int kWavMinRate = 1000;
 inline constexpr int kWavMaxRate = 384000;
-inline constexpr int kWavMaxSeconds = 600;
-inline constexpr long long kWavMaxFileBytes = 64LL * 1024 * 1024;
+inline constexpr int kWavMaxSeconds = 3600;
 
 // A RIFF WAVE file (PCM 8 to 32 bit, float, IMA and MS ADPCM, u-law, A-law,
 // WAVE_EXTENSIBLE) decoded piece by piece and converted to outputChannels

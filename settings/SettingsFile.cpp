@@ -8,6 +8,7 @@
 #include "schedule/Scheduler.h"
 #include "settings/SettingsLog.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -18,6 +19,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -101,6 +103,59 @@ const QString kMessageTitle = QStringLiteral("ZEPA103");
     if (::close(fd) != 0 && !failure)
         failure = errnoText(errno);
     return failure;
+}
+
+// The file a save replaces: zepa01.ini, or the end of its chain of links,
+// followed as QSaveFile follows it, so that a link is saved through.
+[[nodiscard]] QFileInfo savedFile()
+{
+    QFileInfo file(kFileName);
+    for (int depth = 0; depth < 128 && file.isSymLink(); ++depth)
+        file.setFile(file.symLinkTarget());
+    return file;
+}
+
+// Where the file system has no unnamed files, a save writes its new content
+// under the saved file's name, a dot and six random letters of both cases,
+// and renames it over the file once it is whole; a save killed in between
+// leaves it there. Six letters in one case are taken for a name a person
+// gave a copy ("zepa01.ini.backup") and left alone, at the cost of the few
+// leftovers whose random letters fell in one case.
+[[nodiscard]] bool isSaveLeftoverName(QStringView name, QStringView savedName)
+{
+    constexpr qsizetype kRandomLetters = 6;
+    if (name.size() != savedName.size() + 1 + kRandomLetters || !name.startsWith(savedName)
+        || name[savedName.size()] != u'.')
+        return false;
+    const QStringView letters = name.last(kRandomLetters);
+    const auto lower = [](QChar c) { return c >= u'a' && c <= u'z'; };
+    const auto upper = [](QChar c) { return c >= u'A' && c <= u'Z'; };
+    return std::all_of(letters.begin(), letters.end(), [&](QChar c) { return lower(c) || upper(c); })
+        && std::any_of(letters.begin(), letters.end(), lower) && std::any_of(letters.begin(), letters.end(), upper);
+}
+
+// A save in progress, of this clock or of another one in the same folder,
+// touches its file well within this time.
+constexpr qint64 kLeftoverAgeSeconds = 60;
+
+// Removes the files that killed saves left beside the saved file: plain
+// files of this user, named as a save names them and untouched for a
+// minute. Nothing else is touched.
+void removeSaveLeftovers(const QFileInfo& saved)
+{
+    const QDir folder = saved.absoluteDir();
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QFileInfoList entries =
+        folder.entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks, QDir::NoSort);
+    for (const QFileInfo& entry : entries) {
+        if (!isSaveLeftoverName(entry.fileName(), saved.fileName()) || entry.ownerId() != ::geteuid()
+            || entry.lastModified().secsTo(now) < kLeftoverAgeSeconds)
+            continue;
+        if (QFile::remove(entry.filePath()))
+            qCDebug(lcSettings).noquote() << "Removed" << entry.filePath() << "that an interrupted save left";
+        else
+            qCDebug(lcSettings).noquote() << "Could not remove" << entry.filePath() << "that an interrupted save left";
+    }
 }
 
 // A short write leaves the device with no better text than an unknown error.
@@ -259,6 +314,7 @@ bool SettingsFile::mnuSaveSet_Click()
         return false;
     }
 
+    removeSaveLeftovers(savedFile());
     // The new file takes the old one's place only once it is written whole.
     QSaveFile file(kFileName);
     if (!file.open(QIODevice::WriteOnly)) {

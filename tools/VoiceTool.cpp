@@ -22,6 +22,9 @@
 #include <QTextStream>
 #include <QTime>
 
+#include <cerrno>
+#include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -205,44 +208,30 @@ public:
         const std::string language = languageName.isEmpty() && espeakVoiceNamed
             ? voiceName.section(QLatin1Char('+'), 0, 0).toLower().toStdString()
             : std::string(asked->language);
-        const EngineChoice choice = chooseEngine(language, requested, installedEngines());
-        if (!choice.engine)
-            return failure(choice.error);
-        const QString engineVoice = voiceName.isEmpty() && *choice.engine == Engine::Espeak ? tableText(asked->defaultVoice) : voiceName;
-
+        // An engine chosen for the user that fails gives way to the next one
+        // of the table that speaks the language; one asked for by name does not.
+        QList<Engine> untried = installedEngines();
         QString error;
-        const auto engine = openEngine(*choice.engine, engineVoice, error);
-        if (!engine)
-            return failure(error);
-        const QString engineName = tableText(engineInfo(*choice.engine).name);
-        const QString shownVoice = engineVoice.isEmpty() ? tableText(engineInfo(*choice.engine).defaultVoice) : engineVoice;
-        const WordTable* words = wordTableFor(order, engine->language());
-        if (!words)
-            return failure(QStringLiteral("no words for voice '%1' (language %2) in the %3 order; see --help")
-                               .arg(shownVoice, QString::fromStdString(engine->language()), orderName(order)));
-
-        if (!QDir().mkpath(folder))
-            return failure(QStringLiteral("cannot make the folder %1").arg(folder));
-
-        const QStringList names = packFileNames(*words);
-        m_out << "making " << names.size() << " " << tableText(words->name) << " files with " << engineName << " voice "
-              << shownVoice << " in " << folder << '\n';
-        m_out.flush();
-        QStringList said = names;
-        said.removeIf([words](const QString& name) { return wordFor(*words, name).empty(); });
-        auto spoken = engine->speak(wordsInContext(*words, said), error);
-        if (!spoken)
-            return failure(error);
-        std::vector<Samples> clips;
-        for (const QString& name : names) {
-            if (!said.contains(name)) {
-                clips.emplace_back(static_cast<std::size_t>(engine->sampleRate() * kSilenceMs / 1000), 0);
-                continue;
-            }
-            clips.push_back(trimSilence((*spoken)[static_cast<std::size_t>(said.indexOf(name))], engine->sampleRate()));
-            if (clips.back().empty())
-                return failure(QStringLiteral("the voice said nothing for %1 (%2)").arg(name, tableText(wordFor(*words, name))));
+        std::optional<SpokenPack> pack;
+        while (!pack) {
+            const EngineChoice choice = chooseEngine(language, requested, untried);
+            if (!choice.engine)
+                return failure(error.isEmpty() ? choice.error : error);
+            if (!error.isEmpty())
+                m_err << "zepatone-voice: " << error << "; making the pack with " << tableText(engineInfo(*choice.engine).name)
+                      << " instead\n";
+            bool engineFailed = false;
+            pack = speakPack(*choice.engine, order, *asked, voiceName, folder, error, engineFailed);
+            if (!pack && (!engineFailed || requested))
+                return failure(error);
+            untried.removeAll(*choice.engine);
         }
+        const auto& engine = pack->engine;
+        const WordTable* words = pack->words;
+        const QString& engineName = pack->engineName;
+        const QString& shownVoice = pack->shownVoice;
+        const QStringList names = packFileNames(*words);
+        std::vector<Samples>& clips = pack->clips;
         evenPackLoudness(clips, engine->sampleRate());
 
         const QDir dir(folder);
@@ -323,6 +312,66 @@ public:
     }
 
 private:
+    // The clips of a pack as one engine says them, each trimmed to its word.
+    struct SpokenPack {
+        std::unique_ptr<SpeechEngine> engine;
+        const WordTable* words = nullptr;
+        QString engineName;
+        QString shownVoice;
+        std::vector<Samples> clips;
+    };
+
+    // None, with the reason in error, when the folder cannot be made or the
+    // engine failed (engineFailed then set).
+    std::optional<SpokenPack> speakPack(Engine chosen, ReadingOrder order, const WordTable& asked, const QString& voiceName,
+        const QString& folder, QString& error, bool& engineFailed)
+    {
+        engineFailed = true;
+        SpokenPack pack;
+        const QString engineVoice = voiceName.isEmpty() && chosen == Engine::Espeak ? tableText(asked.defaultVoice) : voiceName;
+        pack.engine = openEngine(chosen, engineVoice, error);
+        if (!pack.engine)
+            return std::nullopt;
+        pack.engineName = tableText(engineInfo(chosen).name);
+        pack.shownVoice = engineVoice.isEmpty() ? tableText(engineInfo(chosen).defaultVoice) : engineVoice;
+        pack.words = wordTableFor(order, pack.engine->language());
+        if (!pack.words) {
+            error = QStringLiteral("no words for voice '%1' (language %2) in the %3 order; see --help")
+                        .arg(pack.shownVoice, QString::fromStdString(pack.engine->language()), orderName(order));
+            return std::nullopt;
+        }
+
+        if (!QDir().mkpath(folder)) {
+            error = QStringLiteral("cannot make the folder %1: %2").arg(folder, QString::fromLocal8Bit(std::strerror(errno)));
+            engineFailed = false;
+            return std::nullopt;
+        }
+
+        const WordTable& words = *pack.words;
+        const QStringList names = packFileNames(words);
+        m_out << "making " << names.size() << " " << tableText(words.name) << " files with " << pack.engineName
+              << " voice " << pack.shownVoice << " in " << folder << '\n';
+        m_out.flush();
+        QStringList said = names;
+        said.removeIf([&words](const QString& name) { return wordFor(words, name).empty(); });
+        auto spoken = pack.engine->speak(wordsInContext(words, said), error);
+        if (!spoken)
+            return std::nullopt;
+        const int rate = pack.engine->sampleRate();
+        for (const QString& name : names) {
+            if (!said.contains(name)) {
+                pack.clips.emplace_back(static_cast<std::size_t>(rate * kSilenceMs / 1000), 0);
+                continue;
+            }
+            pack.clips.push_back(trimSilence((*spoken)[static_cast<std::size_t>(said.indexOf(name))], rate));
+            if (pack.clips.back().empty()) {
+                error = QStringLiteral("the voice said nothing for %1 (%2)").arg(name, tableText(wordFor(words, name)));
+                return std::nullopt;
+            }
+        }
+        return pack;
+    }
+
     QTextStream& m_out;
     QTextStream& m_err;
 };

@@ -30,6 +30,9 @@ void TestClock::faceShowsAsciiDigitsUnderTheSystemLocale()
     QCOMPARE(lblAMPM->text(), QStringLiteral("PM"));
     QCOMPARE(lblTime->text(), QStringLiteral("08:47:36"));
     QCOMPARE(GetTimeText(clock.now()), QStringLiteral("PM 08:47:36"));
+
+    clockFace.ShowDateCaption();
+    QCOMPARE(window.windowTitle(), QLocale::system().toString(clock.now().date(), QStringLiteral("MMMM")) + QStringLiteral(" 06(Thr)"));
 }
 
 

@@ -113,6 +113,11 @@ void TestCore::dateCaption_data()
     QTest::addRow("Monday") << QDate(2025, 3, 10) << "en_US" << "March 10(Mon)";
     QTest::addRow("Tuesday at the year's end") << QDate(2024, 12, 31) << "en_US" << "December 31(Tue)";
     QTest::addRow("the month's name follows the locale") << QDate(2025, 1, 23) << "de_DE" << "Januar 23(Thr)";
+    // Locales that write their own digits: the month stays theirs, the day is ASCII.
+    QTest::addRow("Arabic of Egypt") << QDate(2027, 1, 1) << "ar_EG" << QStringLiteral(u"يناير 01(Fri)");
+    QTest::addRow("Persian of Iran") << QDate(2027, 1, 1) << "fa_IR" << QStringLiteral(u"ژانویهٔ 01(Fri)");
+    QTest::addRow("Marathi of India") << QDate(2026, 12, 31) << "mr_IN" << QStringLiteral(u"डिसेंबर 31(Thr)");
+    QTest::addRow("Bengali of Bangladesh") << QDate(2026, 10, 19) << "bn_BD" << QStringLiteral(u"অক্টোবর 19(Mon)");
 }
 
 void TestCore::dateCaption()
@@ -246,6 +251,10 @@ void TestCore::codePage_data()
         << QByteArray("\xc6\xfc\xff\xcb\xdc\xc6");
     QTest::addRow("a byte order mark inside the text is kept") << QByteArray("UTF-8")
         << QStringLiteral(u"a\uFEFFb") << QByteArray("a\xef\xbb\xbf" "b");
+    QTest::addRow("byte order marks after a kept byte are kept") << QByteArray("UTF-8")
+        << kept("\xdb") + QStringLiteral(u"\uFEFF\uFEFF") << QByteArray("\xdb\xef\xbb\xbf\xef\xbb\xbf");
+    QTest::addRow("a byte order mark between kept bytes is kept") << QByteArray("UTF-8")
+        << kept("\xff") + QStringLiteral(u"\uFEFFa") + kept("\xfe") << QByteArray("\xff\xef\xbb\xbf" "a\xfe");
 }
 
 void TestCore::codePage()

@@ -3,7 +3,9 @@
 
 #include "core/IntervalTable.h"
 #include "core/RestoredChoices.h"
+#include "core/FolderName.h"
 #include "core/SettingsText.h"
+#include "core/SystemCodePage.h"
 #include "core/TableText.h"
 
 #include <QTest>
@@ -47,6 +49,8 @@ private slots:
     void slotOfKey();
     void saved_data();
     void saved();
+    void writtenBytesReadBack_data();
+    void writtenBytesReadBack();
 };
 
 void TestRestoredChoices::restored_data()
@@ -154,6 +158,65 @@ void TestRestoredChoices::saved()
     // What is written reads back to the same file.
     const QString again = formatSettings(settingPairs(savedChoicesOf(restoredChoices(splitSettings(text)))));
     QCOMPARE(again, text);
+}
+
+// The file's bytes as start-up reads them in a code page, and the bytes the
+// writer then makes.
+QByteArray writtenAfterReading(const QByteArray& file, const QByteArray& codeset, ChoiceState* state = nullptr)
+{
+    const ChoiceState restored = restoredChoices(splitSettings(decodeFromCodePage(withinReadLimit(file).toByteArray(), codeset)));
+    if (state)
+        *state = restored;
+    return encodeInCodePage(formatSettings(settingPairs(savedChoicesOf(restored))), codeset).value_or("not written");
+}
+
+void TestRestoredChoices::writtenBytesReadBack_data()
+{
+    QTest::addColumn<QByteArray>("codeset");
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<int>("slot");
+    QTest::addColumn<QByteArray>("folderBytes"); // the slot's folder name as the file system knows it
+    QTest::addColumn<QByteArray>("storedBytes"); // its value line as written
+
+    const QByteArray utf8("UTF-8");
+    QTest::addRow("a byte that is no character, then two byte order marks")
+        << utf8 << QByteArray("*Us08oN\r\xdb\xef\xbb\xbf\xef\xbb\xbf") << 16 << QByteArray("\xdb\xef\xbb\xbf\xef\xbb\xbf")
+        << QByteArray("\xdb\xef\xbb\xbf\xef\xbb\xbf");
+    QTest::addRow("a byte order mark between bytes that are no characters")
+        << utf8 << QByteArray("*EngloN\r\n\xff\xef\xbb\xbfVoice\xfe\r\n") << 2 << QByteArray("\xff\xef\xbb\xbfVoice\xfe")
+        << QByteArray("\xff\xef\xbb\xbfVoice\xfe");
+    QTest::addRow("a file's own byte order mark, and a name that begins with one")
+        << utf8 << QByteArray("\xef\xbb\xbf*ProgoN\r\n\xef\xbb\xbf\xe9t\xe9\r\n") << 0 << QByteArray("\xef\xbb\xbf\xe9t\xe9")
+        << QByteArray("\xef\xbb\xbf\xe9t\xe9");
+    QTest::addRow("a name that is a byte order mark alone")
+        << utf8 << QByteArray("*Us20oN\n\xef\xbb\xbf\n") << 28 << QByteArray("\xef\xbb\xbf") << QByteArray("\xef\xbb\xbf");
+    // Bytes that one converter of the set takes for a character and another
+    // does not, with a stray byte elsewhere in the file.
+    QTest::addRow("a vendor character of EUC-JP beside a stray byte")
+        << QByteArray("EUC-JP") << QByteArray("\xfc\n*Us18oN\r\xad\xfc") << 26 << QByteArray("\xad\xfc") << QByteArray("\xad\xfc");
+    QTest::addRow("a name in EUC-JP")
+        << QByteArray("EUC-JP") << QByteArray("\xfc\n*JapaoN\r\n\xc6\xfc\xcb\xdc\r\n") << 1 << QByteArray("日本")
+        << QByteArray("\xc6\xfc\xcb\xdc");
+    QTest::addRow("a character GB18030 has changed, after a stray byte")
+        << QByteArray("GB18030") << QByteArray("\xff\n*Us11oN\r\xff\xfe\x67") << 19 << QByteArray("\xff") + QString(QChar(0x9FB7)).toUtf8()
+        << QByteArray("\xff\xfe\x67");
+}
+
+// Saving what a file restored, and reading that back, gives the same file;
+// the folder keeps its own bytes.
+void TestRestoredChoices::writtenBytesReadBack()
+{
+    QFETCH(QByteArray, codeset);
+    QFETCH(QByteArray, file);
+    QFETCH(int, slot);
+    QFETCH(QByteArray, folderBytes);
+    QFETCH(QByteArray, storedBytes);
+    ChoiceState state;
+    const QByteArray written = writtenAfterReading(file, codeset, &state);
+    QVERIFY(state.inUse[static_cast<std::size_t>(slot)]);
+    QCOMPARE(folderNameBytes(state.folderNames[static_cast<std::size_t>(slot)]), folderBytes);
+    QVERIFY2(written.contains("\r\n" + storedBytes + "\r\n"), written.toPercentEncoding().constData());
+    QCOMPARE(writtenAfterReading(written, codeset), written);
 }
 
 QTEST_GUILESS_MAIN(TestRestoredChoices)

@@ -35,6 +35,7 @@
 
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 namespace {
@@ -368,6 +369,8 @@ private slots:
     void saveWhereNoNewFileCanBeMade_data();
     void saveWhereNoNewFileCanBeMade();
     void endSaveSettingEndsOnlyOnceSaved();
+    void saveRemovesWhatKilledSavesLeft_data();
+    void saveRemovesWhatKilledSavesLeft();
 };
 
 void TestSettings::startUpState_data()
@@ -1006,6 +1009,74 @@ void TestSettings::endSaveSettingEndsOnlyOnceSaved()
     QVERIFY(!w.isVisible());
     QVERIFY(!w.Timer2->isActive());
     QCOMPARE(dir.readFile(kFile).count("\r\n"), 8);
+}
+
+void TestSettings::saveRemovesWhatKilledSavesLeft_data()
+{
+    QTest::addColumn<QString>("saved");   // the file zepa01.ini is, or links to
+    QTest::addColumn<QString>("entry");   // what lies in the folder
+    QTest::addColumn<QString>("kind");    // "file", "folder", or "link" to an old file
+    QTest::addColumn<int>("ageSeconds");  // since it was last written
+    QTest::addColumn<bool>("removed");
+
+    const QString file = QStringLiteral("zepa01.ini");
+    QTest::addRow("a save's file untouched for over a minute") << file << "zepa01.ini.qWeRtY" << "file" << 61 << true;
+    QTest::addRow("one of a day ago") << file << "zepa01.ini.AbCdEF" << "file" << 86400 << true;
+    QTest::addRow("one touched 50 s ago may be a save under way") << file << "zepa01.ini.qWeRtY" << "file" << 50 << false;
+    QTest::addRow("one dated ahead of the clock") << file << "zepa01.ini.qWeRtY" << "file" << -3600 << false;
+    QTest::addRow("a digit among the letters") << file << "zepa01.ini.qWeRt1" << "file" << 3600 << false;
+    QTest::addRow("five letters") << file << "zepa01.ini.qWeRt" << "file" << 3600 << false;
+    QTest::addRow("seven letters") << file << "zepa01.ini.qWeRtYu" << "file" << 3600 << false;
+    QTest::addRow("six letters in one case, as a person names a copy") << file << "zepa01.ini.backup" << "file" << 3600 << false;
+    QTest::addRow("six capitals") << file << "zepa01.ini.BACKUP" << "file" << 3600 << false;
+    QTest::addRow("another separator") << file << "zepa01.ini-qWeRtY" << "file" << 3600 << false;
+    QTest::addRow("another case") << file << "ZEPA01.INI.qWeRtY" << "file" << 3600 << false;
+    QTest::addRow("another file's") << file << "zepa02.ini.qWeRtY" << "file" << 3600 << false;
+    QTest::addRow("a folder of that name") << file << "zepa01.ini.qWeRtY" << "folder" << 3600 << false;
+    QTest::addRow("a link of that name") << file << "zepa01.ini.qWeRtY" << "link" << 3600 << false;
+    QTest::addRow("a save through a link leaves its file beside the target")
+        << "real/settings.txt" << "real/settings.txt.qWeRtY" << "file" << 3600 << true;
+    QTest::addRow("a save through a link leaves nothing beside the link")
+        << "real/settings.txt" << "zepa01.ini.qWeRtY" << "file" << 3600 << false;
+}
+
+// A save killed between writing and renaming leaves its new file; the next
+// save removes it, and only what a save names so and no longer writes.
+void TestSettings::saveRemovesWhatKilledSavesLeft()
+{
+    QFETCH(QString, saved);
+    QFETCH(QString, entry);
+    QFETCH(QString, kind);
+    QFETCH(int, ageSeconds);
+    QFETCH(bool, removed);
+    WorkDir dir;
+    const QByteArray old = fixture(QStringLiteral("example.ini"));
+    dir.writeFile(saved, old);
+    if (saved != kFile)
+        QVERIFY(QFile::link(saved, kFile));
+    dir.writeFile(QStringLiteral("old.txt"), "not the settings");
+    if (kind == QLatin1String("folder"))
+        dir.makeFolder(entry);
+    else if (kind == QLatin1String("link"))
+        QVERIFY(QFile::link(QStringLiteral("old.txt"), entry));
+    else
+        dir.writeFile(entry, "*TimeInterval\r\n1min\r\n");
+    const qint64 writtenAt = QDateTime::currentSecsSinceEpoch() - ageSeconds;
+    for (const QString& aged : {entry, QStringLiteral("old.txt")}) {
+        const timeval times[2]{{writtenAt, 0}, {writtenAt, 0}};
+        QCOMPARE(::lutimes(QFile::encodeName(aged).constData(), times), 0);
+    }
+
+    MessageBoxAnswerer answerer;
+    Program program;
+    program.start();
+    QVERIFY(program.w().settings().mnuSaveSet_Click());
+    QVERIFY(answerer.seen.isEmpty());
+
+    QCOMPARE(QFileInfo::exists(entry) || QFileInfo(entry).isSymLink(), !removed);
+    QCOMPARE(dir.readFile(saved), old);
+    QVERIFY(QFileInfo(kFile).isSymLink() == (saved != kFile));
+    QCOMPARE(dir.readFile(QStringLiteral("old.txt")), QByteArray("not the settings"));
 }
 
 QTEST_MAIN(TestSettings)

@@ -20,9 +20,16 @@
 #include <QTest>
 #include <QtEndian>
 
+#include <cerrno>
+#include <chrono>
 #include <cmath>
+#include <csignal>
+#include <cstring>
 #include <limits>
 #include <numbers>
+#include <thread>
+
+#include <sys/mount.h>
 
 namespace {
 
@@ -137,6 +144,69 @@ Samples joined(std::initializer_list<Samples> parts)
     return all;
 }
 
+// A text2wave that fails as a broken Festival does, first on the PATH.
+QProcessEnvironment withFailingFestival(const WorkDir& work, QProcessEnvironment environment)
+{
+    work.writeFile(QStringLiteral("bin/text2wave"), "#!/bin/sh\necho 'text2wave: no voice today' >&2\nexit 1\n");
+    QFile::setPermissions(work.filePath(QStringLiteral("bin/text2wave")), QFile::ReadOwner | QFile::ExeOwner);
+    environment.insert(QStringLiteral("PATH"), work.filePath(QStringLiteral("bin")) + QLatin1Char(':') + environment.value(QStringLiteral("PATH")));
+    return environment;
+}
+
+// A small disk of its own at a folder, for as long as it lives: a tmpfs,
+// which needs the right to mount (root, as in CI).
+class SmallDisk final {
+public:
+    SmallDisk(const QString& folder, const char* size)
+        : m_folder(QFile::encodeName(folder))
+    {
+        QDir().mkpath(folder);
+        m_mounted = ::mount("tmpfs", m_folder.constData(), "tmpfs", 0, (QByteArray("size=") + size).constData()) == 0;
+        if (!m_mounted)
+            m_why = QStringLiteral("cannot mount a small tmpfs here: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+    }
+    ~SmallDisk()
+    {
+        if (m_mounted)
+            ::umount2(m_folder.constData(), MNT_DETACH);
+    }
+    SmallDisk(const SmallDisk&) = delete;
+    SmallDisk& operator=(const SmallDisk&) = delete;
+
+    [[nodiscard]] bool mounted() const { return m_mounted; }
+    [[nodiscard]] const QString& whyNot() const { return m_why; }
+    bool grow(const char* size)
+    {
+        return ::mount("tmpfs", m_folder.constData(), "tmpfs", MS_REMOUNT, (QByteArray("size=") + size).constData()) == 0;
+    }
+
+private:
+    QByteArray m_folder;
+    bool m_mounted = false;
+    QString m_why;
+};
+
+// Every entry of a folder, hidden ones too.
+QStringList entriesOf(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+// The processes whose command line holds the text.
+QStringList processesNaming(const QString& text)
+{
+    QStringList found;
+    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
+        if (pid.toInt() > 0 && pid.toLongLong() != QCoreApplication::applicationPid() && cmdline.open(QIODevice::ReadOnly)) {
+            const QByteArray line = cmdline.readAll().replace('\0', ' ');
+            if (line.contains(text.toUtf8()))
+                found << pid + QLatin1Char(' ') + QString::fromUtf8(line);
+        }
+    }
+    return found;
+}
+
 } // namespace
 
 class TestTools : public QObject {
@@ -189,6 +259,11 @@ private slots:
     void firstRunLeavesWhatIsThere();
     void autostartEntry_data();
     void autostartEntry();
+    void failingFestivalGivesWayToTheNextEngine_data();
+    void failingFestivalGivesWayToTheNextEngine();
+    void fullDiskIsToldAndTheRunFails();
+    void interruptedFirstRunLeavesNothingBehind_data();
+    void interruptedFirstRunLeavesNothingBehind();
 };
 
 Q_DECLARE_METATYPE(Engine)
@@ -1271,6 +1346,162 @@ void TestTools::autostartEntry()
     const ToolRun again = runProgram(QStringLiteral(ZEPA_START), {QStringLiteral("--autostart"), QStringLiteral("off")}, environment);
     QVERIFY2(again.exitCode == 0, qPrintable(again.err));
     QCOMPARE(again.out, QStringList{QStringLiteral("zepatone-start: there is no %1; the clock does not start at login").arg(entry)});
+}
+
+void TestTools::failingFestivalGivesWayToTheNextEngine_data()
+{
+    QTest::addColumn<bool>("firstRun"); // else the voice tool's make
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<bool>("fallsBack");
+    QTest::addRow("the first run") << true << QStringList{"clock folder"} << 0 << true;
+    QTest::addRow("make choosing the engine") << false << QStringList{"make", "--order", "english", "English"} << 0 << true;
+    QTest::addRow("make with Festival asked for by name")
+        << false << QStringList{"make", "--order", "english", "--engine", "festival", "English"} << 1 << false;
+}
+
+void TestTools::failingFestivalGivesWayToTheNextEngine()
+{
+    QFETCH(bool, firstRun);
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(bool, fallsBack);
+    QList<Engine> installed = installedEngines();
+    if (!installed.contains(Engine::Festival))
+        QSKIP("Festival and its voice are not installed, so no Festival is tried");
+    installed.removeAll(Engine::Festival);
+    const Engine next = *chooseEngine("en", std::nullopt, installed).engine;
+    const QString nextName = tableText(engineInfo(next).name);
+
+    WorkDir work;
+    const QProcessEnvironment environment = withFailingFestival(work, startEnvironment(work));
+    const ToolRun run = runProgram(firstRun ? QStringLiteral(ZEPA_START) : QStringLiteral(ZEPA_VOICE_TOOL), arguments, environment);
+    QVERIFY2(run.exitCode == exitCode, qPrintable(run.err));
+    // Festival's own reason, and what took its place.
+    QVERIFY2(run.err.contains(QStringLiteral("Festival failed: text2wave: no voice today")), qPrintable(run.err));
+    const QString folder = firstRun ? QStringLiteral("clock folder/English") : QStringLiteral("English");
+    if (!fallsBack) {
+        QVERIFY2(!run.err.contains(QStringLiteral("instead")), qPrintable(run.err));
+        QVERIFY(!isCompletePack(folder, ReadingOrder::English));
+        return;
+    }
+    QVERIFY2(run.err.contains(QStringLiteral("; making the pack with %1 instead").arg(nextName)), qPrintable(run.err));
+    QVERIFY(isCompletePack(folder, ReadingOrder::English));
+    const QString summary = firstRun ? run.out.first() : run.out.last();
+    QVERIFY2(summary.startsWith(QStringLiteral("English: ")) && summary.contains(QStringLiteral(" made with %1 ").arg(nextName)),
+        qPrintable(summary));
+    if (firstRun)
+        QVERIFY2(!run.err.contains(QStringLiteral(".English.partial")), qPrintable(run.err));
+}
+
+void TestTools::fullDiskIsToldAndTheRunFails()
+{
+    WorkDir work;
+    const QString folder = work.filePath(QStringLiteral("disk"));
+    SmallDisk disk(folder, "64k");
+    if (!disk.mounted())
+        QSKIP(qPrintable(disk.whyNot()));
+
+    const ToolRun full = runStart(work, {folder});
+    QCOMPARE(full.exitCode, 1);
+    QVERIFY2(full.err.contains(QRegularExpression(
+                 QStringLiteral("^zepatone-start: could not make the English voice pack: cannot write English/\\S+\\.wav: "
+                                "No space left on device$"),
+                 QRegularExpression::MultilineOption)),
+        qPrintable(full.err));
+    QVERIFY2(!full.err.contains(QStringLiteral("Unknown error")), qPrintable(full.err));
+    // Nothing half made is left; the packs that fitted are whole.
+    QStringList made;
+    for (const QString& entry : entriesOf(folder)) {
+        QVERIFY2(!entry.startsWith(QLatin1Char('.')), qPrintable(entry));
+        if (entry == QLatin1String("zepa01.ini"))
+            continue;
+        made << entry;
+        QVERIFY2(isCompletePack(folder + QLatin1Char('/') + entry, entry == QLatin1String("Japanese") || entry == QLatin1String("Korean")
+                ? ReadingOrder::Japanese : ReadingOrder::English), qPrintable(entry));
+    }
+    QCOMPARE(full.err.count(QStringLiteral("could not make the")), languageSlots().size() - made.size());
+    // The clock still starts, with what there is.
+    QCOMPARE(work.readFile(QStringLiteral("clock.note")), QFileInfo(folder).canonicalFilePath().toUtf8() + "\n\n");
+
+    // With room again, a later run makes the rest and says how to put them in
+    // use, as the settings of before name only what they named. A folder
+    // name that reads like a key puts no slot in use.
+    QVERIFY(disk.grow("64m"));
+    const QByteArray settings = "*GermoN\r\nGerman\r\n*Us01oN\r\n*EngloN\r\n*Language\r\nGerman\r\n";
+    work.writeFile(QStringLiteral("disk/zepa01.ini"), settings);
+    QVERIFY(QDir(folder + QStringLiteral("/German")).removeRecursively());
+    const ToolRun later = runStart(work, {folder});
+    QVERIFY2(later.exitCode == 0, qPrintable(later.err));
+    QStringList told;
+    for (const QString& line : later.err.split(QLatin1Char('\n'))) {
+        static const QRegularExpression hint(QStringLiteral("^zepatone-start: to hear (\\w+), put it in use in the clock's File > Language Set$"));
+        if (const QRegularExpressionMatch match = hint.match(line); match.hasMatch())
+            told << match.captured(1);
+    }
+    QStringList expected;
+    for (const LanguageSlot* slot : languageSlots()) {
+        const QString name = tableText(slot->builtInName);
+        QVERIFY2(isCompletePack(folder + QLatin1Char('/') + name, slot->order), qPrintable(name));
+        if (!made.contains(name) && name != QLatin1String("German"))
+            expected << name;
+    }
+    told.sort();
+    expected.sort();
+    QCOMPARE(told, expected);
+    QCOMPARE(work.readFile(QStringLiteral("disk/zepa01.ini")), settings);
+}
+
+void TestTools::interruptedFirstRunLeavesNothingBehind_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::addRow("SIGINT") << SIGINT;
+    QTest::addRow("SIGTERM") << SIGTERM;
+}
+
+void TestTools::interruptedFirstRunLeavesNothingBehind()
+{
+    QFETCH(int, signal);
+    WorkDir work;
+    work.makeFolder(QStringLiteral("tmp"));
+    QProcessEnvironment environment = startEnvironment(work);
+    environment.insert(QStringLiteral("TMPDIR"), work.filePath(QStringLiteral("tmp")));
+    QProcess start;
+    start.setProcessEnvironment(environment);
+    start.start(QStringLiteral(ZEPA_START), {QStringLiteral("folder")});
+    QVERIFY(start.waitForStarted());
+
+    // Stopped while the packs are being made.
+    const auto halfMade = [] {
+        for (const QString& entry : entriesOf(QStringLiteral("folder")))
+            if (entry.endsWith(QLatin1String(".partial")) && !entriesOf(QStringLiteral("folder/") + entry).isEmpty())
+                return true;
+        return false;
+    };
+    for (int i = 0; i < 2000 && !halfMade(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    QVERIFY2(halfMade(), "no pack was being made");
+    QCOMPARE(::kill(static_cast<pid_t>(start.processId()), signal), 0);
+    QVERIFY(start.waitForFinished(30000));
+    QCOMPARE(start.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(start.exitCode(), 128 + signal);
+
+    // Only whole packs, no temporary folder or file, nothing still running,
+    // and no clock.
+    for (const QString& entry : entriesOf(QStringLiteral("folder"))) {
+        QVERIFY2(!entry.startsWith(QLatin1Char('.')), qPrintable(entry));
+        const LanguageSlot* slot = *std::find_if(languageSlots().begin(), languageSlots().end(),
+            [&entry](const LanguageSlot* s) { return tableText(s->builtInName) == entry; });
+        QVERIFY2(isCompletePack(QStringLiteral("folder/") + entry, slot->order), qPrintable(entry));
+    }
+    QCOMPARE(entriesOf(QStringLiteral("tmp")), QStringList{});
+    QStringList running = processesNaming(work.path());
+    for (int i = 0; i < 100 && !running.isEmpty(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        running = processesNaming(work.path());
+    }
+    QVERIFY2(running.isEmpty(), qPrintable(running.join(QLatin1Char('\n'))));
+    QVERIFY(!QFileInfo::exists(QStringLiteral("clock.note")));
 }
 
 QTEST_GUILESS_MAIN(TestTools)
