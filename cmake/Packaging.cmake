@@ -1,8 +1,9 @@
 # The Debian package, built by `cpack` in the build folder.
 include(GNUInstallDirs)
 
-# Who answers for the package: its Maintainer field, the copyright file's
-# contact and the changelog's signature all take it from here.
+# Who answers for the package: its Maintainer field and the changelog's
+# signature take it from here. The copyright file's upstream contact stays
+# the makers', whoever packages the program.
 set(ZEPA_MAINTAINER "${ZEPA_MAKERS} <${ZEPA_CONTACT}>"
     CACHE STRING "Maintainer of the Debian package, as \"Name <address>\"")
 set(ZEPA_DEBIAN_RELEASE 1 CACHE STRING "Debian revision of the package")
