@@ -2,7 +2,7 @@
 
 #include "core/ClipQueue.h"
 #include "core/PathLookup.h"
-#include "speech/SdlOutput.h"
+#include "speech/SystemOutput.h"
 #include "speech/SoundOutput.h"
 #include "speech/SpeechLog.h"
 #include "core/WavDecoder.h"
@@ -51,9 +51,11 @@ struct Shared {
     explicit Shared(std::unique_ptr<SoundOutput> out)
         : output(std::move(out))
     {
+        output->setLostHandler([this](const QString& why) { outputGone(why); });
     }
 
     void run();
+    void outputGone(const QString& why);
 
     std::unique_ptr<SoundOutput> output;
     ClipQueue queue;
@@ -64,12 +66,29 @@ struct Shared {
     OutputFormat format;
     bool wantOpen = false;
     bool givenUp = false; // an OPEN waited for this attempt in vain
-    bool lost = false;    // the open output stopped taking samples
+    bool lost = false;    // the open output stopped taking samples, or went
+    QString lostWhy;      // what the output said when it went
     bool quit = false;
     bool finished = false;
     bool warned = false;
     SteadyClock::time_point lostAt{};
 };
+
+// The output's own thread (or the sound library's) says the stream has
+// gone: a clip under way ends now, and the output is closed, so that the
+// next clip opens afresh.
+void Shared::outputGone(const QString& why)
+{
+    {
+        const std::lock_guard lock(mutex);
+        if (state != State::Open && state != State::Opening)
+            return;
+        lost = true;
+        lostWhy = why;
+        changed.notify_all();
+    }
+    queue.outputLost();
+}
 
 void Shared::run()
 {
@@ -121,7 +140,11 @@ void Shared::run()
             state = State::Closed;
             lost = false;
             givenUp = false;
-            qCDebug(lcSpeech, wasLost ? "output lost and closed" : "output closed to rest");
+            if (wasLost)
+                qCDebug(lcSpeech).noquote() << "output lost and closed:" << (lostWhy.isEmpty() ? QStringLiteral("it stopped taking samples") : lostWhy);
+            else
+                qCDebug(lcSpeech, "output closed to rest");
+            lostWhy.clear();
             changed.notify_all();
             continue;
         }
@@ -135,9 +158,12 @@ void Shared::run()
         lock.unlock();
         // Lets the end of the last clip be heard.
         const auto until = SteadyClock::now() + kLongestDrain;
-        while (!queue.drained() && SteadyClock::now() < until)
+        while (!lost && !queue.drained() && SteadyClock::now() < until)
             std::this_thread::sleep_for(Ms(SdlMediaDevice::kPeriodMs / 2));
-        std::this_thread::sleep_for(Ms(2 * SdlMediaDevice::kPeriodMs));
+        // An output that knows its latency plays out what it holds as it
+        // closes; the others are given two periods.
+        if (output->latencyMs() < 0.0)
+            std::this_thread::sleep_for(Ms(2 * SdlMediaDevice::kPeriodMs));
         output->close();
         lock.lock();
         state = State::Closed;
@@ -228,7 +254,9 @@ struct SdlMediaDevice::Impl {
     void markLost()
     {
         const std::lock_guard lock(shared->mutex);
-        shared->lost = true;
+        // An output that said it went may be closed already.
+        if (shared->state == Shared::State::Open || shared->state == Shared::State::Opening)
+            shared->lost = true;
         shared->lostAt = SteadyClock::now();
         shared->changed.notify_all();
     }
@@ -291,7 +319,7 @@ struct SdlMediaDevice::Impl {
 };
 
 SdlMediaDevice::SdlMediaDevice()
-    : SdlMediaDevice(std::make_unique<SdlOutput>())
+    : SdlMediaDevice(std::make_unique<SystemOutput>())
 {
 }
 
@@ -370,8 +398,14 @@ int SdlMediaDevice::mode()
         d.topUp();
         return kModePlaying;
     case ClipQueue::Progress::PlayedOut:
-        qCDebug(lcSpeech, "played %s: opened in %.1f ms, played out %.1f ms after PLAY", qUtf8Printable(d.openedPath),
-                std::chrono::duration<double, std::milli>(d.playedAt - d.openedAt).count(), msSince(d.playedAt));
+        if (lcSpeech().isDebugEnabled())
+            qCDebug(lcSpeech, "played %s: opened in %.1f ms, played out %.1f ms after PLAY, %.1f ms of it still to be heard",
+                    qUtf8Printable(d.openedPath), std::chrono::duration<double, std::milli>(d.playedAt - d.openedAt).count(),
+                    msSince(d.playedAt), d.shared->output->latencyMs());
+        break;
+    case ClipQueue::Progress::Lost:
+        qCDebug(lcSpeech, "the output went away; %s ends, the next clip opens afresh", qUtf8Printable(d.openedPath));
+        d.markLost();
         break;
     case ClipQueue::Progress::Stalled:
         qCDebug(lcSpeech, "the output stopped taking samples; %s ends, the output is taken as lost",
