@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QDBusConnection>
+#include <QLoggingCategory>
 
 #include <cstdio>
 
@@ -27,6 +28,8 @@ int main(int argc, char* argv[])
 
     if (command.speak) {
         QCoreApplication app(argc, argv);
+        // What went wrong is said once, in the result's message.
+        QLoggingCategory::setFilterRules(QStringLiteral("zepatone.speech.warning=false"));
         SystemClock clock;
         SdlMediaDevice device;
         const SpeakOnceResult result = speakOnce(QDBusConnection::sessionBus(), device, clock);

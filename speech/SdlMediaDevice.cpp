@@ -68,9 +68,11 @@ struct Shared {
     bool givenUp = false; // an OPEN waited for this attempt in vain
     bool lost = false;    // the open output stopped taking samples, or went
     QString lostWhy;      // what the output said when it went
+    QString lastLossWhy;  // the same, kept after the output was closed
     bool quit = false;
     bool finished = false;
     bool warned = false;
+    QString openError; // why the last attempt to open failed
     SteadyClock::time_point lostAt{};
 };
 
@@ -85,6 +87,7 @@ void Shared::outputGone(const QString& why)
             return;
         lost = true;
         lostWhy = why;
+        lastLossWhy = why;
         changed.notify_all();
     }
     queue.outputLost();
@@ -123,6 +126,7 @@ void Shared::run()
                         obtained.channels, obtained.periodFrames, msSince(started));
             } else {
                 state = State::Closed;
+                openError = error.simplified();
                 if (!warned)
                     qCWarning(lcSpeech).noquote() << "No sound output could be opened; the clock is silent until one can:"
                                                   << error;
@@ -216,8 +220,8 @@ struct SdlMediaDevice::Impl {
 
     // The output, open and taking samples, or nothing: waits for it at most
     // kOpenWaitMs, and not at all for an attempt that an earlier OPEN
-    // already waited for in vain.
-    bool outputReady(OutputFormat& format)
+    // already waited for in vain. Says why when there is none.
+    bool outputReady(OutputFormat& format, QString& why)
     {
         std::unique_lock lock(shared->mutex);
         const auto now = SteadyClock::now();
@@ -226,15 +230,19 @@ struct SdlMediaDevice::Impl {
             format = shared->format;
             return true;
         }
-        if (now < shared->lostAt + Ms(kQuietAfterLossMs))
+        if (now < shared->lostAt + Ms(kQuietAfterLossMs)) {
+            why = QStringLiteral("the sound output was lost a moment ago");
             return false;
+        }
         if (!shared->wantOpen && shared->state != Shared::State::Opening) {
             shared->wantOpen = true;
             shared->givenUp = false;
             shared->changed.notify_all();
         }
-        if (shared->givenUp)
+        if (shared->givenUp) {
+            why = QStringLiteral("the sound output is not ready yet");
             return false;
+        }
         const bool ready = shared->changed.wait_until(lock, now + Ms(kOpenWaitMs), [this] {
             return (shared->state == Shared::State::Open && !shared->lost)
                 || (shared->state == Shared::State::Closed && !shared->wantOpen);
@@ -246,7 +254,10 @@ struct SdlMediaDevice::Impl {
         }
         if (!ready) {
             shared->givenUp = true;
+            why = QStringLiteral("the sound output was not ready in %1 ms").arg(kOpenWaitMs);
             qCDebug(lcSpeech, "output not ready after %d ms", kOpenWaitMs);
+        } else {
+            why = QStringLiteral("no sound output could be opened: %1").arg(shared->openError);
         }
         return false;
     }
@@ -313,6 +324,7 @@ struct SdlMediaDevice::Impl {
     bool streamEnded = false;
     bool playing = false;
     bool firstReading = false;
+    QString whySilent;
     SteadyClock::time_point openedAt;
     SteadyClock::time_point playedAt;
     SteadyClock::time_point deadline;
@@ -342,12 +354,13 @@ void SdlMediaDevice::open()
     d.openedAt = SteadyClock::now();
     const QString path = resolvePathIgnoringCase(d.fileName);
     if (!QFileInfo(path).isFile()) {
+        d.whySilent = QStringLiteral("%1: no such file").arg(path);
         qCDebug(lcSpeech).noquote() << "refused" << path << "- no such file";
         return;
     }
     OutputFormat format;
-    if (!d.outputReady(format)) {
-        qCDebug(lcSpeech).noquote() << "silent" << path << "- no sound output";
+    if (!d.outputReady(format, d.whySilent)) {
+        qCDebug(lcSpeech).noquote() << "silent" << path << "-" << d.whySilent;
         return;
     }
     std::unique_ptr<WavStream> stream = d.takePrepared(path, format);
@@ -355,10 +368,12 @@ void SdlMediaDevice::open()
         QString reason;
         stream = WavStream::open(path, format.rate, format.channels, &reason);
         if (!stream) {
+            d.whySilent = QStringLiteral("%1: %2").arg(path, reason);
             qCDebug(lcSpeech).noquote() << "refused" << path << "-" << reason;
             return;
         }
     }
+    d.whySilent.clear();
     d.opened = std::move(stream);
     d.openedPath = path;
 }
@@ -405,11 +420,16 @@ int SdlMediaDevice::mode()
         break;
     case ClipQueue::Progress::Lost:
         qCDebug(lcSpeech, "the output went away; %s ends, the next clip opens afresh", qUtf8Printable(d.openedPath));
+        {
+            const std::lock_guard lock(d.shared->mutex);
+            d.whySilent = QStringLiteral("the sound output went away while %1 played: %2").arg(d.openedPath, d.shared->lastLossWhy);
+        }
         d.markLost();
         break;
     case ClipQueue::Progress::Stalled:
         qCDebug(lcSpeech, "the output stopped taking samples; %s ends, the output is taken as lost",
                 qUtf8Printable(d.openedPath));
+        d.whySilent = QStringLiteral("the sound output stopped taking samples while %1 played").arg(d.openedPath);
         d.markLost();
         break;
     case ClipQueue::Progress::Deadline:
@@ -466,6 +486,11 @@ void SdlMediaDevice::warmUp(const QStringList& paths)
                                   std::move(stream)});
     }
     qCDebug(lcSpeech, "warmed up: %zu of %lld clips ready", d.prepared.size(), static_cast<long long>(paths.size()));
+}
+
+QString SdlMediaDevice::whySilent() const
+{
+    return m_impl->whySilent;
 }
 
 bool SdlMediaDevice::outputOpen() const

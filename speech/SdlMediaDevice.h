@@ -52,6 +52,7 @@ public:
     void stop() override;
     void close() override;
     void warmUp(const QStringList& paths) override;
+    [[nodiscard]] QString whySilent() const override;
 
     // Whether the output stream is open now (tests, benchmarks).
     [[nodiscard]] bool outputOpen() const;
