@@ -13,7 +13,10 @@
 
 #include <QTest>
 
+#include <algorithm>
+#include <array>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -111,6 +114,8 @@ private slots:
     void blockedOpenHoldsTheCallerBriefly();
     void lostOutput_data();
     void lostOutput();
+    void serverThatGoesAwayIsOpenedAfresh_data();
+    void serverThatGoesAwayIsOpenedAfresh();
     void stuckOutputDoesNotHoldTheEnd();
     void warmUpOpensAheadOfTheClips();
     void warmUpThatFailsIsHandledAsAtOpen_data();
@@ -263,6 +268,115 @@ void TestPlayback::lostOutput()
     PlayWav(*rig.device, QStringLiteral("next.wav"));
     QCOMPARE(rig.control->opens.load(), 2);
     QTRY_VERIFY(heard(*rig.control, 5555));
+}
+
+void TestPlayback::serverThatGoesAwayIsOpenedAfresh_data()
+{
+    QTest::addColumn<int>("goneAtMs");      // into the announcement; -1: while the output rests after it
+    QTest::addColumn<int>("restarts");      // announcements cut in a row
+    QTest::addColumn<bool>("backToBack");   // the announcements follow each other, as the alarm's do
+
+    // Clips of 113, 71 and 97 ms: 150 ms falls in the second one.
+    QTest::addRow("in the middle of a clip") << 150 << 1 << false;
+    QTest::addRow("during the alarm") << 150 << 1 << true;
+    QTest::addRow("while the output is open after speaking") << -1 << 1 << false;
+    QTest::addRow("ten restarts in a row") << 43 << 10 << false;
+}
+
+// A sound server that goes away (killed, restarted) while the output is open
+// ends the clip under way; the output is closed at once and the first
+// announcement after the brief quiet that follows a loss opens a fresh
+// stream and is heard in full.
+void TestPlayback::serverThatGoesAwayIsOpenedAfresh()
+{
+    QFETCH(int, goneAtMs);
+    QFETCH(int, restarts);
+    QFETCH(bool, backToBack);
+
+    Rig rig;
+    const std::array<int, 3> clipMs{113, 71, 97};
+    std::vector<QStringList> announcements;
+    const auto value = [](std::size_t announcement, std::size_t clip) {
+        return std::int16_t(1000 * (clip + 1) + 10 * (announcement + 1));
+    };
+    for (std::size_t a = 0; a < 40; ++a) {
+        QStringList paths;
+        for (std::size_t c = 0; c < clipMs.size(); ++c) {
+            paths << QStringLiteral("a%1-%2.wav").arg(a).arg(c);
+            rig.work.writeFile(paths.back(), constantWav(value(a, c), clipMs[c]));
+        }
+        announcements.push_back(paths);
+    }
+    const auto count = [&rig](std::int16_t v) {
+        const std::vector<std::int16_t> taken = rig.control->taken();
+        return std::size_t(std::count(taken.begin(), taken.end(), v));
+    };
+    const auto heardInFull = [&](std::size_t a) {
+        for (std::size_t c = 0; c < clipMs.size(); ++c)
+            if (count(value(a, c)) != std::size_t(FakeOutput::kRate * clipMs[c] / 1000))
+                return false;
+        return true;
+    };
+    const auto speak = [&](std::size_t a) {
+        for (const QString& path : announcements[a])
+            PlayWav(*rig.device, path);
+    };
+
+    std::size_t next = 0;
+    for (int r = 0; r < restarts; ++r) {
+        QElapsedTimer sinceLoss;
+        if (goneAtMs >= 0) {
+            std::thread server([&rig, goneAtMs] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(goneAtMs));
+                rig.control->gone = true;
+            });
+            QElapsedTimer speaking;
+            speaking.start();
+            speak(next++);
+            server.join();
+            sinceLoss.start();
+            // The cut clip ends at once, and the rest of the announcement is
+            // not held up by the lost output.
+            QVERIFY2(speaking.elapsed() <= goneAtMs + 60, qPrintable(QString::number(speaking.elapsed())));
+            QVERIFY(!heardInFull(next - 1));
+        } else {
+            speak(next++);
+            QTest::qWait(200);
+            QVERIFY(heardInFull(next - 1));
+            QVERIFY(rig.device->outputOpen());
+            rig.control->gone = true;
+            sinceLoss.start();
+        }
+        // Closed at once, not after its rest.
+        QTRY_COMPARE_WITH_TIMEOUT(rig.control->closes.load(), r + 1, 300);
+
+        if (backToBack) {
+            // The alarm goes on speaking; what starts after the quiet is
+            // heard in full.
+            std::vector<std::pair<std::size_t, qint64>> started;
+            while (sinceLoss.elapsed() < SdlMediaDevice::kQuietAfterLossMs + 700 && next + 1 < announcements.size()) {
+                started.emplace_back(next, sinceLoss.elapsed());
+                speak(next++);
+                QTest::qWait(130);
+            }
+            QTest::qWait(50);
+            bool anyHeard = false;
+            for (const auto& [a, at] : started)
+                if (at >= SdlMediaDevice::kQuietAfterLossMs + 10) {
+                    QVERIFY2(heardInFull(a), qPrintable(QStringLiteral("announcement %1 at %2 ms").arg(a).arg(at)));
+                    anyHeard = true;
+                }
+            QVERIFY(anyHeard);
+        } else if (goneAtMs >= 0 && r + 1 < restarts) {
+            QTest::qWait(SdlMediaDevice::kQuietAfterLossMs + 10 - int(sinceLoss.elapsed()));
+        }
+    }
+    if (goneAtMs >= 0 && !backToBack)
+        QTest::qWait(SdlMediaDevice::kQuietAfterLossMs + 10);
+    speak(next++);
+    QTest::qWait(50);
+    QVERIFY2(heardInFull(next - 1), "the first announcement after the server is back");
+    QVERIFY(rig.control->opens.load() >= restarts + 1);
 }
 
 void TestPlayback::stuckOutputDoesNotHoldTheEnd()
