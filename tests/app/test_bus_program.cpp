@@ -1,6 +1,6 @@
 #include "app/ClockBus.h"
 #include "core/SlotTable.h"
-#include "speech/SdlMediaDevice.h"
+#include "speech/WavMediaDevice.h"
 #include "core/SpokenTime.h"
 #include "tests/speech/DiskOutput.h"
 #include "tests/support/PrivateBus.h"
@@ -42,7 +42,7 @@ QVector<double> allTones()
 
 QVector<double> tonesHeard(const QString& soundFile)
 {
-    const DiskOutput output = DiskOutput::read(soundFile, SdlMediaDevice::kPreferredRate, SdlMediaDevice::kOutputChannels);
+    const DiskOutput output = DiskOutput::read(soundFile, WavMediaDevice::kPreferredRate, WavMediaDevice::kOutputChannels);
     QVector<double> tones;
     for (const DiskOutput::ToneSpan& span : output.toneSpans(0, allTones()))
         tones << span.tone;

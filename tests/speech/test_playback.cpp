@@ -2,7 +2,7 @@
 // that takes samples in real time and can refuse, block or stall as a sound
 // server can.
 
-#include "speech/SdlMediaDevice.h"
+#include "speech/WavMediaDevice.h"
 #include "speech/WavWriter.h"
 #include "tests/support/FakeOutput.h"
 #include "tests/support/WorkDir.h"
@@ -52,7 +52,7 @@ qint64 msToPlay(MediaDevice& device, const QString& path)
 struct Rig {
     Rig()
         : control(std::make_shared<Control>())
-        , device(std::make_unique<SdlMediaDevice>(std::make_unique<FakeOutput>(control)))
+        , device(std::make_unique<WavMediaDevice>(std::make_unique<FakeOutput>(control)))
     {
     }
     ~Rig()
@@ -63,7 +63,7 @@ struct Rig {
 
     WorkDir work;
     std::shared_ptr<Control> control;
-    std::unique_ptr<SdlMediaDevice> device;
+    std::unique_ptr<WavMediaDevice> device;
 };
 
 // Collects what the speech category says.
@@ -172,11 +172,11 @@ void TestPlayback::outputRestsAfterTheLastClipAndReopens()
     QElapsedTimer sinceClip;
     sinceClip.start();
     QVERIFY(rig.device->outputOpen());
-    QTest::qWait(SdlMediaDevice::kRestMs - 300);
+    QTest::qWait(WavMediaDevice::kRestMs - 300);
     QVERIFY2(rig.device->outputOpen(), "closed before its rest");
     QCOMPARE(rig.control->closes.load(), 0);
     QTRY_VERIFY_WITH_TIMEOUT(!rig.device->outputOpen(), 1000);
-    QVERIFY2(sinceClip.elapsed() >= SdlMediaDevice::kRestMs - 20, qPrintable(QString::number(sinceClip.elapsed())));
+    QVERIFY2(sinceClip.elapsed() >= WavMediaDevice::kRestMs - 20, qPrintable(QString::number(sinceClip.elapsed())));
     QCOMPARE(rig.control->closes.load(), 1);
 
     PlayWav(*rig.device, QStringLiteral("b.wav"));
@@ -195,7 +195,7 @@ void TestPlayback::blockedOpenHoldsTheCallerBriefly()
     // give up at once.
     const qint64 firstMs = msToPlay(*rig.device, QStringLiteral("08h.wav"));
     const qint64 restMs = msToPlay(*rig.device, QStringLiteral("10.wav")) + msToPlay(*rig.device, QStringLiteral("05m.wav"));
-    QVERIFY2(firstMs >= SdlMediaDevice::kOpenWaitMs - 10 && firstMs <= SdlMediaDevice::kOpenWaitMs + 100,
+    QVERIFY2(firstMs >= WavMediaDevice::kOpenWaitMs - 10 && firstMs <= WavMediaDevice::kOpenWaitMs + 100,
              qPrintable(QString::number(firstMs)));
     QVERIFY2(restMs <= 30, qPrintable(QString::number(restMs)));
     QVERIFY(!heard(*rig.control, 3333));
@@ -264,7 +264,7 @@ void TestPlayback::lostOutput()
 
     // A later announcement opens the output afresh.
     rig.control->taking = true;
-    QTest::qWait(SdlMediaDevice::kQuietAfterLossMs);
+    QTest::qWait(WavMediaDevice::kQuietAfterLossMs);
     PlayWav(*rig.device, QStringLiteral("next.wav"));
     QCOMPARE(rig.control->opens.load(), 2);
     QTRY_VERIFY(heard(*rig.control, 5555));
@@ -354,7 +354,7 @@ void TestPlayback::serverThatGoesAwayIsOpenedAfresh()
             // The alarm goes on speaking; what starts after the quiet is
             // heard in full.
             std::vector<std::pair<std::size_t, qint64>> started;
-            while (sinceLoss.elapsed() < SdlMediaDevice::kQuietAfterLossMs + 700 && next + 1 < announcements.size()) {
+            while (sinceLoss.elapsed() < WavMediaDevice::kQuietAfterLossMs + 700 && next + 1 < announcements.size()) {
                 started.emplace_back(next, sinceLoss.elapsed());
                 speak(next++);
                 QTest::qWait(130);
@@ -362,17 +362,17 @@ void TestPlayback::serverThatGoesAwayIsOpenedAfresh()
             QTest::qWait(50);
             bool anyHeard = false;
             for (const auto& [a, at] : started)
-                if (at >= SdlMediaDevice::kQuietAfterLossMs + 10) {
+                if (at >= WavMediaDevice::kQuietAfterLossMs + 10) {
                     QVERIFY2(heardInFull(a), qPrintable(QStringLiteral("announcement %1 at %2 ms").arg(a).arg(at)));
                     anyHeard = true;
                 }
             QVERIFY(anyHeard);
         } else if (goneAtMs >= 0 && r + 1 < restarts) {
-            QTest::qWait(SdlMediaDevice::kQuietAfterLossMs + 10 - int(sinceLoss.elapsed()));
+            QTest::qWait(WavMediaDevice::kQuietAfterLossMs + 10 - int(sinceLoss.elapsed()));
         }
     }
     if (goneAtMs >= 0 && !backToBack)
-        QTest::qWait(SdlMediaDevice::kQuietAfterLossMs + 10);
+        QTest::qWait(WavMediaDevice::kQuietAfterLossMs + 10);
     speak(next++);
     QTest::qWait(50);
     QVERIFY2(heardInFull(next - 1), "the first announcement after the server is back");
@@ -391,7 +391,7 @@ void TestPlayback::stuckOutputDoesNotHoldTheEnd()
     ending.start();
     rig.device.reset();
     const qint64 endMs = ending.elapsed();
-    QVERIFY2(endMs <= SdlMediaDevice::kLongestCloseMs + 300, qPrintable(QString::number(endMs)));
+    QVERIFY2(endMs <= WavMediaDevice::kLongestCloseMs + 300, qPrintable(QString::number(endMs)));
     QVERIFY(heard(*rig.control, 6666));
 }
 
@@ -446,7 +446,7 @@ void TestPlayback::warmUpThatFailsIsHandledAsAtOpen()
         // The clip that finds the output not ready is silent, within the
         // bound; once it answers, the next one plays.
         const qint64 ms = msToPlay(*rig.device, QStringLiteral("08h.wav"));
-        QVERIFY2(ms <= SdlMediaDevice::kOpenWaitMs + 100, qPrintable(QString::number(ms)));
+        QVERIFY2(ms <= WavMediaDevice::kOpenWaitMs + 100, qPrintable(QString::number(ms)));
         QVERIFY(!heard(*rig.control, 7777));
         rig.control->release();
         QTRY_VERIFY(rig.device->outputOpen());

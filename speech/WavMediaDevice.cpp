@@ -1,4 +1,4 @@
-#include "speech/SdlMediaDevice.h"
+#include "speech/WavMediaDevice.h"
 
 #include "core/ClipQueue.h"
 #include "core/PathLookup.h"
@@ -103,8 +103,8 @@ void Shared::run()
         if (state == State::Closed && wantOpen) {
             state = State::Opening;
             lock.unlock();
-            const OutputFormat wanted{SdlMediaDevice::kPreferredRate, SdlMediaDevice::kOutputChannels,
-                                      static_cast<std::size_t>(SdlMediaDevice::kPreferredRate * SdlMediaDevice::kPeriodMs / 1000)};
+            const OutputFormat wanted{WavMediaDevice::kPreferredRate, WavMediaDevice::kOutputChannels,
+                                      static_cast<std::size_t>(WavMediaDevice::kPreferredRate * WavMediaDevice::kPeriodMs / 1000)};
             OutputFormat obtained;
             QString error;
             const auto started = SteadyClock::now();
@@ -135,7 +135,7 @@ void Shared::run()
             changed.notify_all();
             continue;
         }
-        if (state == State::Open && (lost || queue.mayRest(SteadyClock::now(), Ms(SdlMediaDevice::kRestMs)))) {
+        if (state == State::Open && (lost || queue.mayRest(SteadyClock::now(), Ms(WavMediaDevice::kRestMs)))) {
             state = State::Closing;
             const bool wasLost = lost;
             lock.unlock();
@@ -153,7 +153,7 @@ void Shared::run()
             continue;
         }
         if (state == State::Open)
-            changed.wait_until(lock, queue.restDue(Ms(SdlMediaDevice::kRestMs)));
+            changed.wait_until(lock, queue.restDue(Ms(WavMediaDevice::kRestMs)));
         else
             changed.wait(lock);
     }
@@ -163,11 +163,11 @@ void Shared::run()
         // Lets the end of the last clip be heard.
         const auto until = SteadyClock::now() + kLongestDrain;
         while (!lost && !queue.drained() && SteadyClock::now() < until)
-            std::this_thread::sleep_for(Ms(SdlMediaDevice::kPeriodMs / 2));
+            std::this_thread::sleep_for(Ms(WavMediaDevice::kPeriodMs / 2));
         // An output that knows its latency plays out what it holds as it
         // closes; the others are given two periods.
         if (output->latencyMs() < 0.0)
-            std::this_thread::sleep_for(Ms(2 * SdlMediaDevice::kPeriodMs));
+            std::this_thread::sleep_for(Ms(2 * WavMediaDevice::kPeriodMs));
         output->close();
         lock.lock();
         state = State::Closed;
@@ -193,7 +193,7 @@ struct Prepared {
 
 } // namespace
 
-struct SdlMediaDevice::Impl {
+struct WavMediaDevice::Impl {
     explicit Impl(std::unique_ptr<SoundOutput> output)
         : shared(std::make_shared<Shared>(std::move(output)))
     {
@@ -330,24 +330,24 @@ struct SdlMediaDevice::Impl {
     SteadyClock::time_point deadline;
 };
 
-SdlMediaDevice::SdlMediaDevice()
-    : SdlMediaDevice(std::make_unique<SystemOutput>())
+WavMediaDevice::WavMediaDevice()
+    : WavMediaDevice(std::make_unique<SystemOutput>())
 {
 }
 
-SdlMediaDevice::SdlMediaDevice(std::unique_ptr<SoundOutput> output)
+WavMediaDevice::WavMediaDevice(std::unique_ptr<SoundOutput> output)
     : m_impl(std::make_unique<Impl>(std::move(output)))
 {
 }
 
-SdlMediaDevice::~SdlMediaDevice() = default;
+WavMediaDevice::~WavMediaDevice() = default;
 
-void SdlMediaDevice::setFileName(const QString& path)
+void WavMediaDevice::setFileName(const QString& path)
 {
     m_impl->fileName = path;
 }
 
-void SdlMediaDevice::open()
+void WavMediaDevice::open()
 {
     close();
     Impl& d = *m_impl;
@@ -378,7 +378,7 @@ void SdlMediaDevice::open()
     d.openedPath = path;
 }
 
-void SdlMediaDevice::play()
+void WavMediaDevice::play()
 {
     Impl& d = *m_impl;
     if (!d.opened || d.queued)
@@ -394,7 +394,7 @@ void SdlMediaDevice::play()
     d.deadline = d.playedAt + std::chrono::duration_cast<SteadyClock::duration>(length) + kLongestOverrun;
 }
 
-int SdlMediaDevice::mode()
+int WavMediaDevice::mode()
 {
     Impl& d = *m_impl;
     if (!d.opened)
@@ -441,7 +441,7 @@ int SdlMediaDevice::mode()
     return kModeStopped;
 }
 
-void SdlMediaDevice::stop()
+void WavMediaDevice::stop()
 {
     Impl& d = *m_impl;
     if (d.queued) {
@@ -452,13 +452,13 @@ void SdlMediaDevice::stop()
     d.playing = false;
 }
 
-void SdlMediaDevice::close()
+void WavMediaDevice::close()
 {
     stop();
     m_impl->opened.reset();
 }
 
-void SdlMediaDevice::warmUp(const QStringList& paths)
+void WavMediaDevice::warmUp(const QStringList& paths)
 {
     Impl& d = *m_impl;
     OutputFormat format{kPreferredRate, kOutputChannels, 0};
@@ -488,12 +488,12 @@ void SdlMediaDevice::warmUp(const QStringList& paths)
     qCDebug(lcSpeech, "warmed up: %zu of %lld clips ready", d.prepared.size(), static_cast<long long>(paths.size()));
 }
 
-QString SdlMediaDevice::whySilent() const
+QString WavMediaDevice::whySilent() const
 {
     return m_impl->whySilent;
 }
 
-bool SdlMediaDevice::outputOpen() const
+bool WavMediaDevice::outputOpen() const
 {
     const std::lock_guard lock(m_impl->shared->mutex);
     return m_impl->shared->state == Shared::State::Open;
