@@ -958,6 +958,7 @@ void compareBuilds(const std::vector<Build>& builds, const QString& runtime, qin
         std::printf("stress-ng is not installed: the loads are busy loops of this program\n");
     for (const int load : {0, cores, 2 * cores}) {
         std::map<std::string, std::vector<double>> perRun; // dropouts per minute of speech, per run
+        std::map<std::string, int> announcements;           // heard, over all runs
         int silent = 0;
         int streamDropouts = 0;
         for (int r = 0; r < runs; ++r) {
@@ -1010,7 +1011,10 @@ void compareBuilds(const std::vector<Build>& builds, const QString& runtime, qin
                 for (auto [it, end] = figures.equal_range("burst_dropouts"); it != end; ++it)
                     dropouts += int(it->second);
                 silent += int(figures.count("burst_silent"));
-                perRun[builds[b].name].push_back(perMinute(dropouts, double(figures.count("burst_first_ms")) * 3 * kBurstClipMs));
+                const auto heard = figures.count("burst_first_ms");
+                announcements[builds[b].name] += int(heard);
+                if (heard > 0)
+                    perRun[builds[b].name].push_back(perMinute(dropouts, double(heard) * 3 * kBurstClipMs));
             }
             for (auto& player : players)
                 player->waitForFinished(10000);
@@ -1036,10 +1040,14 @@ void compareBuilds(const std::vector<Build>& builds, const QString& runtime, qin
                 ++heard;
                 dropouts += dropoutsIn(paplaySink.gapsFrom(at, 3 * kBurstClipMs));
             }
-            perRun["paplay"].push_back(perMinute(dropouts, heard * 3.0 * kBurstClipMs));
+            announcements["paplay"] += heard;
+            if (heard > 0)
+                perRun["paplay"].push_back(perMinute(dropouts, heard * 3.0 * kBurstClipMs));
             std::size_t at = 0;
             if (streamSink.firstSoundAfter(streamStarted, &at))
                 streamDropouts += dropoutsIn(streamSink.gapsFrom(at, kBurstPresses * 1000.0));
+            else
+                streamDropouts = -1000000;
             paplaySink.stop();
             streamSink.stop();
         }
@@ -1050,7 +1058,10 @@ void compareBuilds(const std::vector<Build>& builds, const QString& runtime, qin
             Figures f;
             for (const double v : perRun[column])
                 f.emplace("d", v);
-            cell(row, summary(f, "d") + (column == "paplay" ? " (continuous stream: " + std::to_string(streamDropouts) + " in all)" : ""));
+            std::string text = summary(f, "d") + ", " + std::to_string(announcements[column]) + " announcements heard";
+            if (column == "paplay")
+                text += streamDropouts < 0 ? "; continuous stream not heard" : "; continuous stream: " + std::to_string(streamDropouts) + " in all";
+            cell(row, text);
         }
         if (silent > 0)
             std::printf("%s: %d presses of the clocks not heard within a second\n", row.c_str(), silent);
@@ -1092,6 +1103,8 @@ int compareMain(const QStringList& args)
         std::printf("skipped: no pulseaudio and parec here to run a private sound server with null sinks\n");
         return 0;
     }
+    // The readers of this process (parec) play no part of the clock.
+    qputenv("PULSE_SERVER", QStringLiteral("unix:%1/native").arg(runtime.path()).toLocal8Bit());
     compareBuilds(builds, runtime.path(), serverPid, runs);
     server.terminate();
     if (!server.waitForFinished(5000)) {

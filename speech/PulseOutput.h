@@ -16,7 +16,7 @@ class PulseOutput final : public SoundOutput {
 public:
     // What the server is asked to hold ahead of the sink while a clip
     // plays, and the smallest piece it asks for at a time.
-    static constexpr int kServerBufferMs = 60;
+    static constexpr int kServerBufferMs = 100;
     static constexpr int kRequestMs = 10;
     // A server that is not ready with the stream in this long is taken as
     // not there.

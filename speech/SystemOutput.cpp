@@ -38,7 +38,7 @@ bool SystemOutput::open(const OutputFormat& wanted, ClipQueue& queue, const std:
         }
         if (m_pulse->everConnected())
             return false;
-        qCDebug(lcSpeech).noquote() << "no sound server (" << error << "); playing through SDL";
+        qCDebug(lcSpeech).noquote() << QStringLiteral("%1; playing through SDL").arg(error);
     }
     if (!m_sdl->open(wanted, queue, ready, error))
         return false;
@@ -55,9 +55,9 @@ void SystemOutput::close()
 void SystemOutput::prime()
 {
     // The server's library needs no start of its own; SDL's first start can
-    // take most of a second.
-    if (!m_serverAllowed)
-        m_sdl->prime();
+    // take most of a second, which a machine without a server would lose
+    // from its first clip.
+    m_sdl->prime();
 }
 
 double SystemOutput::latencyMs()

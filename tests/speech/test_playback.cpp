@@ -3,6 +3,7 @@
 // server can.
 
 #include "speech/WavMediaDevice.h"
+#include "speech/SystemOutput.h"
 #include "speech/WavWriter.h"
 #include "tests/support/FakeOutput.h"
 #include "tests/support/WorkDir.h"
@@ -117,6 +118,8 @@ private slots:
     void serverThatGoesAwayIsOpenedAfresh_data();
     void serverThatGoesAwayIsOpenedAfresh();
     void stuckOutputDoesNotHoldTheEnd();
+    void serverIsUsedWhereSdlLeavesTheChoice_data();
+    void serverIsUsedWhereSdlLeavesTheChoice();
     void warmUpOpensAheadOfTheClips();
     void warmUpThatFailsIsHandledAsAtOpen_data();
     void warmUpThatFailsIsHandledAsAtOpen();
@@ -377,6 +380,27 @@ void TestPlayback::serverThatGoesAwayIsOpenedAfresh()
     QTest::qWait(50);
     QVERIFY2(heardInFull(next - 1), "the first announcement after the server is back");
     QVERIFY(rig.control->opens.load() >= restarts + 1);
+}
+
+void TestPlayback::serverIsUsedWhereSdlLeavesTheChoice_data()
+{
+    QTest::addColumn<QByteArray>("driver");
+    QTest::addColumn<bool>("server");
+
+    QTest::addRow("unset") << QByteArray() << true;
+    QTest::addRow("the server's own driver") << QByteArray("pulseaudio") << true;
+    QTest::addRow("the same, as a user may spell it") << QByteArray(" PulseAudio ") << true;
+    QTest::addRow("the disk driver of the tests") << QByteArray("disk") << false;
+    QTest::addRow("the dummy driver of the tests") << QByteArray("dummy") << false;
+    QTest::addRow("ALSA") << QByteArray("alsa") << false;
+    QTest::addRow("SDL's own PipeWire driver") << QByteArray("pipewire") << false;
+}
+
+void TestPlayback::serverIsUsedWhereSdlLeavesTheChoice()
+{
+    QFETCH(QByteArray, driver);
+    QFETCH(bool, server);
+    QCOMPARE(SystemOutput::serverAllowed(driver), server);
 }
 
 void TestPlayback::stuckOutputDoesNotHoldTheEnd()
