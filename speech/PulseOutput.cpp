@@ -95,8 +95,9 @@ void PulseOutput::Impl::streamRanDry(pa_stream* stream, void* user)
 {
     auto& d = *static_cast<Impl*>(user);
     // Everything was heard and nothing waits: a corked stream costs the
-    // server nothing until the next clip uncorks it.
-    if (!d.corked && d.queue && d.queue->pending() == 0) {
+    // server nothing until the next clip uncorks it. A stream being drained
+    // is left as it is: corked, it would never be drained.
+    if (!d.corked && !d.closing && d.queue && d.queue->pending() == 0) {
         unref(pa_stream_cork(stream, 1, nullptr, nullptr));
         d.corked = true;
     }

@@ -55,9 +55,9 @@ void SystemOutput::close()
 void SystemOutput::prime()
 {
     // The server's library needs no start of its own; SDL's first start can
-    // take most of a second, which a machine without a server would lose
-    // from its first clip.
-    m_sdl->prime();
+    // take most of a second.
+    if (!m_serverAllowed)
+        m_sdl->prime();
 }
 
 double SystemOutput::latencyMs()

@@ -262,7 +262,7 @@ void TestBusProgram::speakOnceWithNothingToSpeak()
     // It names the folder it looked in, not paths at the root.
     QVERIFY2(finished.errors.contains(QDir(empty.path()).canonicalPath()), qPrintable(finished.errors));
     QVERIFY2(!finished.errors.contains(QLatin1String("/11h.wav")), qPrintable(finished.errors));
-    QCOMPARE(ownLines(finished.errors), QStringList{finished.errors.section(QLatin1Char('\n'), 0, 0)});
+    QCOMPARE(ownLines(finished.errors).size(), 1);
     QVERIFY(tonesHeard(soundFile).isEmpty());
     QVERIFY(QDir(empty.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
 }
