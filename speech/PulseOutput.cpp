@@ -215,6 +215,34 @@ bool PulseOutput::everConnected() const
     return m_impl->everConnected;
 }
 
+bool PulseOutput::serverAnswers(int limitMs)
+{
+    pa_mainloop* loop = pa_mainloop_new();
+    if (!loop)
+        return false;
+    pa_context* context = pa_context_new(pa_mainloop_get_api(loop), kAppName);
+    bool ready = false;
+    if (context && pa_context_connect(context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0) {
+        const pa_usec_t until = pa_rtclock_now() + msToUsec(limitMs);
+        while (pa_rtclock_now() < until) {
+            const pa_context_state_t state = pa_context_get_state(context);
+            if (state == PA_CONTEXT_READY)
+                ready = true;
+            if (ready || !PA_CONTEXT_IS_GOOD(state))
+                break;
+            // Wakes at least every 10 ms to look at the bound.
+            pa_mainloop_prepare(loop, 10000);
+            pa_mainloop_poll(loop);
+            pa_mainloop_dispatch(loop);
+        }
+        pa_context_disconnect(context);
+    }
+    if (context)
+        pa_context_unref(context);
+    pa_mainloop_free(loop);
+    return ready;
+}
+
 bool PulseOutput::open(const OutputFormat& wanted, ClipQueue& queue, const std::function<void(const OutputFormat&)>& ready,
                        QString& error)
 {

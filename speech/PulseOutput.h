@@ -38,6 +38,8 @@ public:
     // Whether a server has ever taken a stream from this output: one that
     // did and is gone now is expected back.
     [[nodiscard]] bool everConnected() const;
+    // Whether a sound server answers a connection now, within `limitMs`.
+    [[nodiscard]] static bool serverAnswers(int limitMs);
 
 private:
     struct Impl;

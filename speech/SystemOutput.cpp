@@ -7,6 +7,14 @@
 #include <QByteArray>
 #include <QtGlobal>
 
+namespace {
+
+// How long the start waits for a sound server to answer before it readies
+// SDL in its place.
+constexpr int kProbeMs = 500;
+
+} // namespace
+
 SystemOutput::SystemOutput()
     : m_pulse(std::make_unique<PulseOutput>())
     , m_sdl(std::make_unique<SdlOutput>())
@@ -55,8 +63,9 @@ void SystemOutput::close()
 void SystemOutput::prime()
 {
     // The server's library needs no start of its own; SDL's first start can
-    // take most of a second.
-    if (!m_serverAllowed)
+    // take most of a second, which a machine without a server would lose
+    // from its first clip.
+    if (!m_serverAllowed || !PulseOutput::serverAnswers(kProbeMs))
         m_sdl->prime();
 }
 
