@@ -43,6 +43,10 @@ SpeakOnceResult speakOnce(const QDBusConnection& bus, MediaDevice& device, const
         return {1, QStringLiteral("The clock on the session bus did not take the request: %1").arg(reply.errorMessage())};
     }
 
+    // The output opens while the settings are read, so that the first clip
+    // finds it ready.
+    device.warmUp({});
+
     // The voice a clock started here would speak with.
     const ChoiceState choices = restoredChoices(readSettingsFile());
     const QString& folder = choices.languageFolder;
@@ -53,15 +57,32 @@ SpeakOnceResult speakOnce(const QDBusConnection& bus, MediaDevice& device, const
     QStringList paths;
     SpokenTime dryRun = spoken;
     speakInOrder(dryRun, order, folder, [&paths](const QString& path) { paths << path; });
-    if (std::none_of(paths.begin(), paths.end(), [](const QString& path) { return isDecodableWav(path); })) {
-        QString why = QStringLiteral("the voice folder is \"%1\"").arg(folder);
-        if (folder.isEmpty())
-            why = QFileInfo::exists(QStringLiteral("zepa01.ini")) ? QStringLiteral("zepa01.ini chooses no language")
-                                                                 : QStringLiteral("there is no zepa01.ini");
-        return {1, QStringLiteral("Nothing to speak: no clock is running, and none of %1 can be played in %2 (%3).")
-                       .arg(paths.join(QStringLiteral(", ")), QDir::currentPath(), why)};
+    if (folder.isEmpty()) {
+        const QString why = QFileInfo::exists(QStringLiteral("zepa01.ini")) ? QStringLiteral("zepa01.ini there chooses no language")
+                                                                           : QStringLiteral("there is no zepa01.ini there");
+        return {1, QStringLiteral("Nothing to speak: no clock is running, and no voice folder is chosen in %1 (%2).")
+                       .arg(QDir::currentPath(), why)};
     }
+    if (std::none_of(paths.begin(), paths.end(), [](const QString& path) { return isDecodableWav(path); })) {
+        QStringList names;
+        for (const QString& path : paths)
+            names << QFileInfo(path).fileName();
+        return {1, QStringLiteral("Nothing to speak: no clock is running, and none of %1 can be played in %2.")
+                       .arg(names.join(QStringLiteral(", ")), QDir(folder).absolutePath())};
+    }
+    device.warmUp(paths);
 
-    speakInOrder(spoken, order, folder, [&device](const QString& path) { PlayWav(device, path); });
+    int heard = 0;
+    QString whySilent;
+    speakInOrder(spoken, order, folder, [&](const QString& path) {
+        PlayWav(device, path);
+        const QString why = device.whySilent();
+        if (why.isEmpty())
+            ++heard;
+        else
+            whySilent = why;
+    });
+    if (heard == 0)
+        return {1, QStringLiteral("Nothing was heard: %1.").arg(whySilent.simplified())};
     return {};
 }

@@ -15,5 +15,6 @@ struct SpeakOnceResult {
 // the time once here instead, in the language a start in the working folder
 // would restore from "zepa01.ini", and returns when the last file has
 // played. Never writes the settings file. Fails when the clock on the bus
-// refuses the call, or when no file the time is spoken with can be played.
+// refuses the call, when no file the time is spoken with can be played, and
+// when none of them was heard (the output's reason is the message).
 [[nodiscard]] SpeakOnceResult speakOnce(const QDBusConnection& bus, MediaDevice& device, const Clock& clock);

@@ -4,10 +4,11 @@
 #include "app/frmZEPA.h"
 #include "clock/Clock.h"
 #include "ui/WindowMetrics.h"
-#include "speech/SdlMediaDevice.h"
+#include "speech/WavMediaDevice.h"
 
 #include <QApplication>
 #include <QDBusConnection>
+#include <QLoggingCategory>
 
 #include <cstdio>
 
@@ -27,8 +28,10 @@ int main(int argc, char* argv[])
 
     if (command.speak) {
         QCoreApplication app(argc, argv);
+        // What went wrong is said once, in the result's message.
+        QLoggingCategory::setFilterRules(QStringLiteral("zepatone.speech.warning=false"));
         SystemClock clock;
-        SdlMediaDevice device;
+        WavMediaDevice device;
         const SpeakOnceResult result = speakOnce(QDBusConnection::sessionBus(), device, clock);
         if (!result.message.isEmpty())
             std::fprintf(stderr, "zepatone: %s\n", qPrintable(result.message));
@@ -39,7 +42,7 @@ int main(int argc, char* argv[])
     registerJapaneseFontSubstitutes();
 
     SystemClock clock;
-    SdlMediaDevice mmctlWavFile;
+    WavMediaDevice mmctlWavFile;
     frmZEPA window(clock, mmctlWavFile);
     window.frmZEPA_Load();
     const ClockBus bus(window, QDBusConnection::sessionBus());

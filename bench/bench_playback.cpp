@@ -15,7 +15,7 @@
 //   bench_playback [ANNOUNCEMENTS]     (default 8)
 
 #include "speech/Announcer.h"
-#include "speech/SdlMediaDevice.h"
+#include "speech/WavMediaDevice.h"
 #include "tests/support/FakeClock.h"
 #include "tests/support/FakeVoice.h"
 #include "tests/support/TestWav.h"
@@ -64,11 +64,11 @@ struct Recording {
     SteadyClock::time_point started;
     SteadyClock::time_point closed;
 
-    [[nodiscard]] qint64 frames() const { return qint64(samples.size()) / SdlMediaDevice::kOutputChannels; }
+    [[nodiscard]] qint64 frames() const { return qint64(samples.size()) / WavMediaDevice::kOutputChannels; }
     [[nodiscard]] bool silentAt(qint64 frame) const
     {
-        for (int c = 0; c < SdlMediaDevice::kOutputChannels; ++c)
-            if (samples[std::size_t(frame * SdlMediaDevice::kOutputChannels + c)] != 0)
+        for (int c = 0; c < WavMediaDevice::kOutputChannels; ++c)
+            if (samples[std::size_t(frame * WavMediaDevice::kOutputChannels + c)] != 0)
                 return false;
         return true;
     }
@@ -76,7 +76,7 @@ struct Recording {
     [[nodiscard]] double pace() const
     {
         const double seconds = Seconds(closed - started).count();
-        return seconds > 0 && frames() > 0 ? double(frames()) / seconds : SdlMediaDevice::kPreferredRate;
+        return seconds > 0 && frames() > 0 ? double(frames()) / seconds : WavMediaDevice::kPreferredRate;
     }
     [[nodiscard]] SteadyClock::time_point when(qint64 frame, double pace) const
     {
@@ -150,7 +150,7 @@ struct Figures {
     std::vector<double> handedMs; // click to first clip queued, one per announcement, the first one cold
     double cpuPerAudioSecond = 0.0;
     double idleCpuPerSecond = -1.0;
-    double pace = SdlMediaDevice::kPreferredRate;
+    double pace = WavMediaDevice::kPreferredRate;
 };
 
 // Passes every operation on and notes when each PLAY returned.
@@ -233,7 +233,7 @@ Figures runKeptOpen(const QString& dir, int announcements)
         const FakeClock clock(kEightFifteen);
         const FakeVoice voice;
         QPushButton cmdNowTime;
-        SdlMediaDevice sdl;
+        WavMediaDevice sdl;
         PlayTimes device(sdl);
         Announcer announcer(clock, device, voice, &cmdNowTime);
 
@@ -251,12 +251,12 @@ Figures runKeptOpen(const QString& dir, int announcements)
     recording.samples = Recording::read(output);
 
     figures.pace = recording.pace();
-    const qint64 pauseFrames = SdlMediaDevice::kPreferredRate / 10;
+    const qint64 pauseFrames = WavMediaDevice::kPreferredRate / 10;
     const std::vector<Stretch> spoken = stretches(recording, pauseFrames);
     for (std::size_t i = 0; i < spoken.size() && i < clicks.size(); ++i) {
         const std::vector<qint64> runs = silentRuns(recording, spoken[i]);
         for (int gap = 0; gap < kClipsPerAnnouncement - 1; ++gap)
-            figures.gapsMs.push_back(gap < int(runs.size()) ? 1000.0 * double(runs[std::size_t(gap)]) / SdlMediaDevice::kPreferredRate : 0.0);
+            figures.gapsMs.push_back(gap < int(runs.size()) ? 1000.0 * double(runs[std::size_t(gap)]) / WavMediaDevice::kPreferredRate : 0.0);
     }
     if (spoken.size() != clicks.size())
         std::printf("warning: kept-open output holds %zu announcements, not %zu\n", spoken.size(), clicks.size());
@@ -279,7 +279,7 @@ public:
         m_outputs.push_back(output);
         recordings.emplace_back();
         recordings.back().started = SteadyClock::now();
-        m_device = std::make_unique<SdlMediaDevice>();
+        m_device = std::make_unique<WavMediaDevice>();
         m_device->setFileName(m_fileName);
         m_device->open();
     }
@@ -305,7 +305,7 @@ private:
     QString m_dir;
     QString m_fileName;
     std::vector<QString> m_outputs;
-    std::unique_ptr<SdlMediaDevice> m_device;
+    std::unique_ptr<WavMediaDevice> m_device;
 };
 
 Figures runPerClip(const QString& dir, int announcements, double pace)
@@ -365,7 +365,7 @@ int main(int argc, char* argv[])
     const Figures perClip = runPerClip(work.path(), announcements, kept.pace);
 
     std::printf("%d announcements of %d clips of %d ms (22050 Hz mono to %d Hz stereo), SDL disk driver, output period %d ms\n",
-                announcements, kClipsPerAnnouncement, kClipMs, SdlMediaDevice::kPreferredRate, SdlMediaDevice::kPeriodMs);
+                announcements, kClipsPerAnnouncement, kClipMs, WavMediaDevice::kPreferredRate, WavMediaDevice::kPeriodMs);
     std::printf("figures are min / median / max\n\n");
     std::printf("%-34s %-28s %-28s\n", "", "output kept open", "output opened per clip");
     printRow("silence between clips, ms", kept.gapsMs, perClip.gapsMs);
@@ -374,8 +374,8 @@ int main(int argc, char* argv[])
     std::printf("%-34s %7.4f %28.4f\n", "CPU s per s of audio", kept.cpuPerAudioSecond, perClip.cpuPerAudioSecond);
     std::printf("%-34s %7.4f %28.4f\n", "  of it the calling thread", kept.mainThreadCpuPerAudioSecond, perClip.mainThreadCpuPerAudioSecond);
     std::printf("%-34s %7.4f\n", "CPU s per s, output open and idle", kept.idleCpuPerSecond);
-    std::printf("%-34s %7.0f frames/s (nominal %d)\n", "disk driver pace", kept.pace, SdlMediaDevice::kPreferredRate);
-    std::printf("\nThe output takes a queued clip at its next period, at most %d ms later.\n", SdlMediaDevice::kPeriodMs);
+    std::printf("%-34s %7.0f frames/s (nominal %d)\n", "disk driver pace", kept.pace, WavMediaDevice::kPreferredRate);
+    std::printf("\nThe output takes a queued clip at its next period, at most %d ms later.\n", WavMediaDevice::kPeriodMs);
     std::printf("targets: silence <= 5 ms; CPU <= 0.02 s per s; first sound within 50 ms plus the output's buffer\n");
     return 0;
 }

@@ -19,13 +19,14 @@
 #include "core/SlotTable.h"
 #include "languages/VoiceSelection.h"
 #include "speech/Announcer.h"
-#include "speech/SdlMediaDevice.h"
+#include "speech/WavMediaDevice.h"
 #include "core/SpokenTime.h"
 #include "tests/support/TestWav.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
@@ -48,6 +49,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <optional>
 #include <random>
 #include <string>
@@ -73,6 +75,25 @@ double msBetween(Steady::time_point a, Steady::time_point b)
     return std::chrono::duration<double, std::milli>(b - a).count();
 }
 
+// The null sink this process plays to: PULSE_SINK, as the sound library
+// reads it.
+QByteArray sinkOfThisProcess()
+{
+    const QByteArray sink = qgetenv("PULSE_SINK");
+    return sink.isEmpty() ? QByteArray(kSinkName) : sink;
+}
+
+// A dropout is a stutter inside a clip: longer than a sine's passage
+// through zero, shorter than any pause a clip holds.
+constexpr double kShortestDropoutMs = 2.5;
+constexpr double kLongestDropoutMs = 47.0;
+
+int dropoutsIn(const std::vector<double>& gaps)
+{
+    return int(std::count_if(gaps.begin(), gaps.end(),
+                             [](double g) { return g >= kShortestDropoutMs && g <= kLongestDropoutMs; }));
+}
+
 // --- what reached the sink ----------------------------------------------
 
 class SinkReader final {
@@ -84,7 +105,7 @@ public:
 
     // On the disk driver the output file is a pipe; with the sound server,
     // parec records the null sink's monitor.
-    bool start(bool pulse, const QByteArray& fifo)
+    bool start(bool pulse, const QByteArray& fifo, const QByteArray& sinkName = sinkOfThisProcess())
     {
         int fd = -1;
         if (pulse) {
@@ -95,7 +116,7 @@ public:
             if (m_child == 0) {
                 ::dup2(pipeFds[1], 1);
                 ::close(pipeFds[0]);
-                const std::string device = std::string("--device=") + kSinkName + ".monitor";
+                const std::string device = "--device=" + sinkName.toStdString() + ".monitor";
                 ::execlp("parec", "parec", device.c_str(), "--format=s16le", "--rate=48000", "--channels=2",
                          "--latency-msec=2", "--raw", static_cast<char*>(nullptr));
                 ::_exit(127);
@@ -182,6 +203,22 @@ public:
         return std::nullopt;
     }
 
+    // When the last sound before t reached the sink.
+    [[nodiscard]] std::optional<Steady::time_point> lastSoundBefore(Steady::time_point t) const
+    {
+        const std::lock_guard lock(m_mutex);
+        const auto piece = std::lower_bound(m_pieces.cbegin(), m_pieces.cend(), t,
+                                            [](const Piece& p, Steady::time_point when) { return p.arrived < when; });
+        std::size_t end = piece == m_pieces.cend() ? m_bytes.size() : piece->end;
+        for (std::size_t offset = end - end % 2; offset >= 2; offset -= 2) {
+            qint16 sample;
+            std::memcpy(&sample, m_bytes.data() + offset - 2, 2);
+            if (std::abs(int(sample)) > kSoundLevel)
+                return timeOfLocked(offset - 2);
+        }
+        return std::nullopt;
+    }
+
     // Silent runs (in ms) inside the sound of one announcement that starts
     // at a frame offset and lasts `lengthMs` without gaps.
     [[nodiscard]] std::vector<double> gapsFrom(std::size_t offset, double lengthMs) const
@@ -259,14 +296,14 @@ private:
     qint64 m_offsetMs = 0;
 };
 
-void writeEnglishPack(const QString& folder)
+void writeEnglishPack(const QString& folder, int clipMs = kClipMs)
 {
     QDir().mkpath(folder);
     double tone = 400.0;
     for (const QString& name : requiredFileNames(ReadingOrder::English)) {
         QFile file(folder + QLatin1Char('/') + name);
         if (file.open(QIODevice::WriteOnly))
-            file.write(toneWav(tone, kClipMs, 22050));
+            file.write(toneWav(tone, clipMs, 22050));
         tone = tone >= 2000.0 ? 400.0 : tone + 97.0;
     }
 }
@@ -316,7 +353,7 @@ int runIdleClock(int speakAfterS)
     writeEnglishPack(QStringLiteral("English"));
     writeSettings(QStringLiteral("Nothing"), QTime(3, 33));
     SystemClock clock;
-    SdlMediaDevice device;
+    WavMediaDevice device;
     frmZEPA window(clock, device);
     window.frmZEPA_Load();
     window.show();
@@ -338,7 +375,7 @@ int runBareWindow()
 
 // Announced minutes at the one-minute interval, each brought near by moving
 // the clock's offset; the first sound of each at the sink after its start.
-int runOnset(SinkReader& sink, int minutes)
+int runOnset(SinkReader* sink, int minutes)
 {
     writeEnglishPack(QStringLiteral("English"));
     writeSettings(QStringLiteral("1min"), QTime::currentTime().addSecs(12 * 3600));
@@ -348,7 +385,7 @@ int runOnset(SinkReader& sink, int minutes)
     std::vector<Steady::time_point> starts;
     std::vector<int> clipsAt; // clips spoken at each minute
     {
-        SdlMediaDevice device;
+        WavMediaDevice device;
         frmZEPA window(clock, device);
         window.frmZEPA_Load();
         window.show();
@@ -385,15 +422,17 @@ int runOnset(SinkReader& sink, int minutes)
         window.Timer1->stop();
         window.Timer2->stop();
     }
+    if (!sink)
+        return 0;
     for (const Steady::time_point& start : starts) {
         std::size_t at = 0;
-        const auto heard = sink.firstSoundAfter(start - Ms(1000), &at);
+        const auto heard = sink->firstSoundAfter(start - Ms(1000), &at);
         if (!heard) {
             figure("onset_missing", 1);
             continue;
         }
         figure("onset_ms", msBetween(start, *heard));
-        const std::vector<double> gaps = sink.gapsFrom(at, clipsAt[&start - starts.data()] * kClipMs);
+        const std::vector<double> gaps = sink->gapsFrom(at, clipsAt[&start - starts.data()] * kClipMs);
         figure("gap_ms", gaps.empty() ? 0.0 : *std::max_element(gaps.begin(), gaps.end()));
     }
     return 0;
@@ -410,7 +449,7 @@ int runPresses(SinkReader& sink)
     } clock;
     EnglishVoice voice;
     QPushButton cmdNowTime;
-    SdlMediaDevice device;
+    WavMediaDevice device;
     Announcer announcer(clock, device, voice, &cmdNowTime);
     const auto press = [&](const char* key) {
         const Steady::time_point clicked = Steady::now();
@@ -465,7 +504,7 @@ int runLongClip(SinkReader& sink)
     if (!writeTenMinuteRecording(QStringLiteral("Long/08h.wav")))
         return 1;
     const long rssBefore = peakRssKb();
-    SdlMediaDevice device;
+    WavMediaDevice device;
     std::this_thread::sleep_for(Ms(500));
     const Steady::time_point pressed = Steady::now();
     device.setFileName(QStringLiteral("Long/08h.wav"));
@@ -489,6 +528,52 @@ int runLongClip(SinkReader& sink)
     return 0;
 }
 
+// --- presses at rest and in a burst (the comparison) ----------------------
+
+// The clips of the burst and the rest presses: the length the stutters were
+// first counted with.
+constexpr int kBurstClipMs = 237;
+
+class At825 final : public Clock {
+public:
+    [[nodiscard]] QDateTime now() const override { return QDateTime(QDate(2026, 3, 4), QTime(8, 25)); }
+};
+
+// `count` presses of Time, `everyMs` apart, the announcement of three clips
+// each; per press, its first sound at the sink and the dropouts inside it.
+int runPressSeries(SinkReader& sink, int count, int everyMs, const char* key)
+{
+    writeEnglishPack(QStringLiteral("English"), kBurstClipMs);
+    At825 clock;
+    EnglishVoice voice;
+    QPushButton cmdNowTime;
+    WavMediaDevice device;
+    Announcer announcer(clock, device, voice, &cmdNowTime);
+    std::vector<Steady::time_point> clicks;
+    std::this_thread::sleep_for(Ms(700));
+    Steady::time_point next = Steady::now();
+    for (int i = 0; i < count; ++i) {
+        std::this_thread::sleep_until(next);
+        clicks.push_back(Steady::now());
+        announcer.cmdNowTime_Click();
+        next += Ms(everyMs);
+    }
+    std::this_thread::sleep_for(Ms(300));
+    const std::string first = std::string(key) + "_first_ms";
+    const std::string dropouts = std::string(key) + "_dropouts";
+    for (const Steady::time_point& clicked : clicks) {
+        std::size_t at = 0;
+        const auto heard = sink.firstSoundAfter(clicked, &at);
+        if (!heard || msBetween(clicked, *heard) > everyMs) {
+            figure((std::string(key) + "_silent").c_str(), 1);
+            continue;
+        }
+        figure(first.c_str(), msBetween(clicked, *heard));
+        figure(dropouts.c_str(), dropoutsIn(sink.gapsFrom(at, 3 * kBurstClipMs)));
+    }
+    return 0;
+}
+
 int runChild(const QString& mode, const QStringList& args)
 {
     QTemporaryDir work;
@@ -497,6 +582,10 @@ int runChild(const QString& mode, const QStringList& args)
         return runIdleClock(args.value(0).toInt());
     if (mode == QLatin1String("--bare"))
         return runBareWindow();
+    // Announced minutes with no reader at the sink, whose own latency would
+    // keep the server busy: what the server spends is the clock's.
+    if (mode == QLatin1String("--minutes"))
+        return runOnset(nullptr, args.value(0).toInt());
 
     const bool pulse = qgetenv("SDL_AUDIODRIVER") == "pulseaudio";
     const QByteArray fifo = QFile::encodeName(work.filePath(QStringLiteral("output.raw")));
@@ -519,11 +608,15 @@ int runChild(const QString& mode, const QStringList& args)
     std::this_thread::sleep_for(Ms(300));
     int result = 1;
     if (mode == QLatin1String("--onset"))
-        result = runOnset(sink, args.value(0).toInt());
+        result = runOnset(&sink, args.value(0).toInt());
     else if (mode == QLatin1String("--press"))
         result = runPresses(sink);
     else if (mode == QLatin1String("--long"))
         result = runLongClip(sink);
+    else if (mode == QLatin1String("--burst"))
+        result = runPressSeries(sink, args.value(0).toInt(), 1000, "burst");
+    else if (mode == QLatin1String("--rest"))
+        result = runPressSeries(sink, args.value(0).toInt(), 2870, "rest");
     sink.stop();
     return result;
 }
@@ -554,11 +647,12 @@ Usage usageOf(qint64 pid)
     return usage;
 }
 
-std::multimap<std::string, double> runMode(const QStringList& args, const QProcessEnvironment& env)
+std::multimap<std::string, double> runMode(const QStringList& args, const QProcessEnvironment& env,
+                                           const QString& program = QCoreApplication::applicationFilePath())
 {
     QProcess child;
     child.setProcessEnvironment(env);
-    child.start(QCoreApplication::applicationFilePath(), args);
+    child.start(program, args);
     child.waitForFinished(20 * 60 * 1000);
     std::multimap<std::string, double> figures;
     for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
@@ -669,7 +763,7 @@ Column measure(const char* name, const QProcessEnvironment& env, qint64 serverPi
     return column;
 }
 
-qint64 startPulse(const QString& runtime, QProcess& server)
+qint64 startPulse(const QString& runtime, QProcess& server, const QStringList& sinks = {QLatin1String(kSinkName)})
 {
     const QString pulse = QStandardPaths::findExecutable(QStringLiteral("pulseaudio"));
     if (pulse.isEmpty() || QStandardPaths::findExecutable(QStringLiteral("parec")).isEmpty())
@@ -681,15 +775,361 @@ qint64 startPulse(const QString& runtime, QProcess& server)
     server.setProcessEnvironment(env);
     server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     server.setStandardErrorFile(runtime + QStringLiteral("/server.log"));
-    server.start(pulse, {QStringLiteral("-n"), QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"),
-                         QStringLiteral("--use-pid-file=no"), QStringLiteral("-F"), QStringLiteral("/dev/null"),
-                         QStringLiteral("-L"), QStringLiteral("module-null-sink sink_name=%1 rate=48000 channels=2").arg(QLatin1String(kSinkName)),
-                         QStringLiteral("-L"), QStringLiteral("module-native-protocol-unix socket=%1/native auth-anonymous=1").arg(runtime)});
+    QStringList arguments{QStringLiteral("-n"), QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"),
+                          QStringLiteral("--use-pid-file=no"), QStringLiteral("-F"), QStringLiteral("/dev/null")};
+    for (const QString& sink : sinks)
+        arguments << QStringLiteral("-L") << QStringLiteral("module-null-sink sink_name=%1 rate=48000 channels=2").arg(sink);
+    arguments << QStringLiteral("-L") << QStringLiteral("module-native-protocol-unix socket=%1/native auth-anonymous=1").arg(runtime);
+    server.start(pulse, arguments);
     if (!server.waitForStarted())
         return -1;
     for (int i = 0; i < 50 && !QFile::exists(runtime + QStringLiteral("/native")); ++i)
         std::this_thread::sleep_for(Ms(100));
     return QFile::exists(runtime + QStringLiteral("/native")) ? server.processId() : -1;
+}
+
+
+// --- before and after, side by side ---------------------------------------
+//
+//   bench_sound compare OTHER_BENCH_SOUND [RUNS]
+//
+// Runs this build and another (its bench_sound, beside its zepatone) against
+// one private PulseAudio, each on a null sink of its own, with paplay on two
+// more: presses at rest, `zepatone --speak` beside paplay, the server's CPU
+// per announcement at the one-minute interval, and the dropouts inside clips
+// of both clocks and of paplay at the same time under the same load.
+
+constexpr const char* kOtherSink = "zepa_other";
+constexpr const char* kPaplaySink = "zepa_paplay";
+constexpr const char* kStreamSink = "zepa_stream";
+constexpr int kBurstPresses = 25;
+
+QProcessEnvironment pulseEnvironment(const QString& runtime, const QString& sink)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("SDL_AUDIODRIVER"), QStringLiteral("pulseaudio"));
+    env.insert(QStringLiteral("PULSE_SERVER"), QStringLiteral("unix:%1/native").arg(runtime));
+    env.insert(QStringLiteral("PULSE_SINK"), sink);
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    env.insert(QStringLiteral("PULSE_RUNTIME_PATH"), runtime);
+    env.insert(QStringLiteral("HOME"), runtime);
+    return env;
+}
+
+using Figures = std::multimap<std::string, double>;
+
+Figures parseFigures(const QByteArray& output)
+{
+    Figures figures;
+    for (const QByteArray& line : output.split('\n')) {
+        const QList<QByteArray> parts = line.split(' ');
+        if (parts.size() == 3 && parts[0] == "FIG")
+            figures.emplace(parts[1].toStdString(), parts[2].toDouble());
+    }
+    return figures;
+}
+
+struct Build {
+    std::string name;
+    QString bench;
+    QString clock;
+    QString sink;
+};
+
+// Drops per minute of speech.
+double perMinute(int dropouts, double speechMs)
+{
+    return speechMs > 0.0 ? dropouts * 60000.0 / speechMs : 0.0;
+}
+
+// Plays `path` to a sink with paplay and returns at once.
+std::unique_ptr<QProcess> startPaplay(const QProcessEnvironment& env, const QString& sink, const QString& path)
+{
+    auto paplay = std::make_unique<QProcess>();
+    paplay->setProcessEnvironment(env);
+    paplay->start(QStringLiteral("paplay"), {QStringLiteral("--device=%1").arg(sink), path});
+    return paplay;
+}
+
+void compareBuilds(const std::vector<Build>& builds, const QString& runtime, qint64 serverPid, int runs)
+{
+    QTemporaryDir work;
+    QDir::setCurrent(work.path());
+    writeEnglishPack(QStringLiteral("English"), kBurstClipMs);
+    writeSettings(QStringLiteral("Nothing"), QTime(3, 33));
+    {
+        QFile clip(QStringLiteral("announcement.wav"));
+        if (clip.open(QIODevice::WriteOnly))
+            clip.write(toneWav(700.0, 3 * kBurstClipMs, 22050));
+        QFile stream(QStringLiteral("stream.wav"));
+        if (stream.open(QIODevice::WriteOnly))
+            stream.write(toneWav(500.0, (kBurstPresses + 3) * 1000, 22050));
+    }
+    const QProcessEnvironment paplayEnv = pulseEnvironment(runtime, QLatin1String(kPaplaySink));
+    std::map<std::string, std::vector<std::string>> rows; // row -> cells, in column order
+    std::vector<std::string> rowOrder;
+    const auto cell = [&](const std::string& row, const std::string& text) {
+        if (!rows.count(row))
+            rowOrder.push_back(row);
+        rows[row].push_back(text);
+    };
+    std::vector<std::string> columns;
+    for (const Build& build : builds)
+        columns.push_back(build.name);
+    columns.push_back("paplay");
+
+    // Presses of Time with the output at rest (closed).
+    for (const Build& build : builds) {
+        Figures rest;
+        for (int r = 0; r < runs; ++r)
+            for (const auto& f : runMode({QStringLiteral("--rest"), QStringLiteral("12")}, pulseEnvironment(runtime, build.sink), build.bench))
+                rest.insert(f);
+        cell("press of Time, output at rest -> first sound, ms", summary(rest, "rest_first_ms"));
+    }
+    cell("press of Time, output at rest -> first sound, ms", "-");
+
+    // Announced minutes: first sound after the minute's start.
+    for (const Build& build : builds) {
+        const Figures onset = runMode({QStringLiteral("--onset"), QString::number(6)}, pulseEnvironment(runtime, build.sink), build.bench);
+        cell("announced minute -> first sound, ms", summary(onset, "onset_ms"));
+    }
+    cell("announced minute -> first sound, ms", "-");
+
+    // zepatone --speak, no clock on the bus, beside paplay of its first clip.
+    {
+        SinkReader sink;
+        if (sink.start(true, {}, kSinkName) && sink.waitUntilPaced(std::chrono::seconds(5))) {
+            std::map<std::string, Figures> speak;
+            for (int r = 0; r < 4 * runs; ++r) {
+                for (const Build& build : builds) {
+                    QProcessEnvironment env = pulseEnvironment(runtime, QLatin1String(kSinkName));
+                    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=%1/no-bus").arg(runtime));
+                    QProcess once;
+                    once.setProcessEnvironment(env);
+                    once.setWorkingDirectory(work.path());
+                    const Steady::time_point started = Steady::now();
+                    once.start(build.clock, {QStringLiteral("--speak")});
+                    once.waitForFinished(20000);
+                    const Steady::time_point ended = Steady::now();
+                    std::this_thread::sleep_for(Ms(300));
+                    const auto first = sink.firstSoundAfter(started);
+                    const auto last = sink.lastSoundBefore(ended);
+                    if (first && last && *first < ended) {
+                        speak[build.name].emplace("first", msBetween(started, *first));
+                        speak[build.name].emplace("end", msBetween(*last, ended));
+                    }
+                    std::this_thread::sleep_for(Ms(1700));
+                }
+                const Steady::time_point started = Steady::now();
+                auto paplay = startPaplay(pulseEnvironment(runtime, QLatin1String(kSinkName)), QLatin1String(kSinkName),
+                                          QStringLiteral("English/08h.wav"));
+                paplay->waitForFinished(20000);
+                const Steady::time_point ended = Steady::now();
+                std::this_thread::sleep_for(Ms(300));
+                const auto first = sink.firstSoundAfter(started);
+                const auto last = sink.lastSoundBefore(ended);
+                if (first && last && *first < ended) {
+                    speak["paplay"].emplace("first", msBetween(started, *first));
+                    speak["paplay"].emplace("end", msBetween(*last, ended));
+                }
+                std::this_thread::sleep_for(Ms(1700));
+            }
+            for (const std::string& column : columns) {
+                cell("--speak (paplay: its first clip) -> first sound, ms", summary(speak[column], "first"));
+                cell("--speak: process end after its last sound, ms", summary(speak[column], "end"));
+            }
+        } else {
+            std::printf("skipped --speak: the sink gave the reader nothing\n");
+        }
+        sink.stop();
+    }
+
+    // The server's CPU per announcement at the one-minute interval, and
+    // the same span with no client at all.
+    if (serverPid > 0) {
+        constexpr int kMinutes = 5;
+        for (const Build& build : builds) {
+            const Usage before = usageOf(serverPid);
+            const Steady::time_point started = Steady::now();
+            runMode({QStringLiteral("--minutes"), QString::number(kMinutes)}, pulseEnvironment(runtime, build.sink), build.bench);
+            const double seconds = std::chrono::duration<double>(Steady::now() - started).count();
+            const Usage after = usageOf(serverPid);
+            std::this_thread::sleep_for(std::chrono::seconds(2));
+            const Usage idleBefore = usageOf(serverPid);
+            std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+            const Usage idleAfter = usageOf(serverPid);
+            char text[160];
+            // One press and kMinutes announced minutes.
+            std::snprintf(text, sizeof text, "%.1f (idle server over the same %.0f s: %.1f in all)",
+                          (after.cpuSeconds - before.cpuSeconds) * 1000.0 / (kMinutes + 1), seconds,
+                          (idleAfter.cpuSeconds - idleBefore.cpuSeconds) * 1000.0);
+            cell("server CPU per announcement, interval 1min, ms", text);
+        }
+        cell("server CPU per announcement, interval 1min, ms", "-");
+    }
+
+    // Under load: both clocks, paplay per clip and one continuous paplay
+    // stream at the same time.
+    const int cores = int(std::thread::hardware_concurrency());
+    const bool haveStress = !QStandardPaths::findExecutable(QStringLiteral("stress-ng")).isEmpty();
+    if (!haveStress)
+        std::printf("stress-ng is not installed: the loads are busy loops of this program\n");
+    for (const int load : {0, cores, 2 * cores}) {
+        std::map<std::string, std::vector<double>> perRun; // dropouts per minute of speech, per run
+        std::map<std::string, int> announcements;           // heard, over all runs
+        int silent = 0;
+        int streamDropouts = 0;
+        for (int r = 0; r < runs; ++r) {
+            QProcess stress;
+            std::atomic<bool> stopBusy = false;
+            std::vector<std::thread> busy;
+            const auto bound = std::chrono::seconds(kBurstPresses + 20);
+            if (load > 0 && haveStress) {
+                stress.start(QStringLiteral("stress-ng"), {QStringLiteral("--cpu"), QString::number(load), QStringLiteral("--timeout"),
+                                                           QStringLiteral("%1s").arg(bound.count()), QStringLiteral("--quiet")});
+            } else if (load > 0) {
+                for (int i = 0; i < load; ++i)
+                    busy.emplace_back([&stopBusy, until = Steady::now() + bound] {
+                        volatile unsigned long spin = 0;
+                        while (!stopBusy && Steady::now() < until)
+                            spin = spin + 1;
+                    });
+            }
+            std::this_thread::sleep_for(Ms(1500));
+            SinkReader paplaySink;
+            SinkReader streamSink;
+            paplaySink.start(true, {}, kPaplaySink);
+            streamSink.start(true, {}, kStreamSink);
+            paplaySink.waitUntilPaced(std::chrono::seconds(5));
+            streamSink.waitUntilPaced(std::chrono::seconds(5));
+            std::vector<std::unique_ptr<QProcess>> clocks;
+            for (const Build& build : builds) {
+                clocks.push_back(std::make_unique<QProcess>());
+                clocks.back()->setProcessEnvironment(pulseEnvironment(runtime, build.sink));
+                clocks.back()->start(build.bench, {QStringLiteral("--burst"), QString::number(kBurstPresses)});
+            }
+            const Steady::time_point streamStarted = Steady::now();
+            auto stream = startPaplay(paplayEnv, QLatin1String(kStreamSink), QStringLiteral("stream.wav"));
+            // The clocks press their first Time about a second after they
+            // start; paplay plays its clips at the same pace.
+            std::this_thread::sleep_for(Ms(1000));
+            std::vector<std::unique_ptr<QProcess>> players;
+            std::vector<Steady::time_point> playedAt;
+            Steady::time_point next = Steady::now();
+            for (int i = 0; i < kBurstPresses; ++i) {
+                std::this_thread::sleep_until(next);
+                playedAt.push_back(Steady::now());
+                players.push_back(startPaplay(paplayEnv, QLatin1String(kPaplaySink), QStringLiteral("announcement.wav")));
+                next += Ms(1000);
+            }
+            for (std::size_t b = 0; b < builds.size(); ++b) {
+                clocks[b]->waitForFinished(5 * 60 * 1000);
+                const Figures figures = parseFigures(clocks[b]->readAllStandardOutput());
+                int dropouts = 0;
+                for (auto [it, end] = figures.equal_range("burst_dropouts"); it != end; ++it)
+                    dropouts += int(it->second);
+                silent += int(figures.count("burst_silent"));
+                const auto heard = figures.count("burst_first_ms");
+                announcements[builds[b].name] += int(heard);
+                if (heard > 0)
+                    perRun[builds[b].name].push_back(perMinute(dropouts, double(heard) * 3 * kBurstClipMs));
+            }
+            for (auto& player : players)
+                player->waitForFinished(10000);
+            stream->kill();
+            stream->waitForFinished(5000);
+            stopBusy = true;
+            for (std::thread& t : busy)
+                t.join();
+            if (stress.state() != QProcess::NotRunning) {
+                stress.terminate();
+                if (!stress.waitForFinished(5000)) {
+                    stress.kill();
+                    stress.waitForFinished(5000);
+                }
+            }
+            int dropouts = 0;
+            int heard = 0;
+            for (const Steady::time_point& t : playedAt) {
+                std::size_t at = 0;
+                const auto first = paplaySink.firstSoundAfter(t, &at);
+                if (!first || msBetween(t, *first) > 900.0)
+                    continue;
+                ++heard;
+                dropouts += dropoutsIn(paplaySink.gapsFrom(at, 3 * kBurstClipMs));
+            }
+            announcements["paplay"] += heard;
+            if (heard > 0)
+                perRun["paplay"].push_back(perMinute(dropouts, heard * 3.0 * kBurstClipMs));
+            std::size_t at = 0;
+            if (streamSink.firstSoundAfter(streamStarted, &at))
+                streamDropouts += dropoutsIn(streamSink.gapsFrom(at, kBurstPresses * 1000.0));
+            else
+                streamDropouts = -1000000;
+            paplaySink.stop();
+            streamSink.stop();
+        }
+        const std::string row = load == 0 ? std::string("dropouts per minute of speech, idle")
+                                           : "dropouts per minute of speech, " + std::string(haveStress ? "stress-ng --cpu " : "busy loops: ")
+                                                 + std::to_string(load);
+        for (const std::string& column : columns) {
+            Figures f;
+            for (const double v : perRun[column])
+                f.emplace("d", v);
+            std::string text = summary(f, "d") + ", " + std::to_string(announcements[column]) + " announcements heard";
+            if (column == "paplay")
+                text += streamDropouts < 0 ? "; continuous stream not heard" : "; continuous stream: " + std::to_string(streamDropouts) + " in all";
+            cell(row, text);
+        }
+        if (silent > 0)
+            std::printf("%s: %d presses of the clocks not heard within a second\n", row.c_str(), silent);
+    }
+
+    std::printf("clips of %d ms, 22050 Hz mono, %d runs; figures of several runs are min / median / max\n", kBurstClipMs, runs);
+    std::printf("a dropout is %.1f-%.0f ms of silence inside a clip; %d presses of Time a second apart per run\n\n",
+                kShortestDropoutMs, kLongestDropoutMs, kBurstPresses);
+    for (const std::string& row : rowOrder) {
+        std::printf("%s\n", row.c_str());
+        for (std::size_t c = 0; c < columns.size() && c < rows[row].size(); ++c)
+            std::printf("    %-8s %s\n", columns[c].c_str(), rows[row][c].c_str());
+    }
+}
+
+int compareMain(const QStringList& args)
+{
+    const QString other = args.value(0);
+    const int runs = args.size() > 1 ? std::max(1, args[1].toInt()) : 3;
+    if (other.isEmpty() || !QFileInfo(other).isExecutable()) {
+        std::fprintf(stderr, "usage: bench_sound compare OTHER_BENCH_SOUND [RUNS]\n");
+        return 2;
+    }
+    const auto clockBeside = [](const QString& bench) { return QFileInfo(bench).absoluteDir().filePath(QStringLiteral("zepatone")); };
+    const QString self = QCoreApplication::applicationFilePath();
+    const std::vector<Build> builds{{"before", QFileInfo(other).absoluteFilePath(), clockBeside(other), QLatin1String(kOtherSink)},
+                                    {"after", self, clockBeside(self), QLatin1String(kSinkName)}};
+    if (QStandardPaths::findExecutable(QStringLiteral("pipewire")).isEmpty()
+        || QStandardPaths::findExecutable(QStringLiteral("pipewire-pulse")).isEmpty())
+        std::printf("skipped PipeWire: pipewire and pipewire-pulse are not installed here\n");
+    else
+        std::printf("PipeWire is installed, but this benchmark runs a private PulseAudio only\n");
+    QTemporaryDir runtime;
+    QProcess server;
+    const qint64 serverPid = startPulse(runtime.path(), server,
+                                        {QLatin1String(kSinkName), QLatin1String(kOtherSink), QLatin1String(kPaplaySink),
+                                         QLatin1String(kStreamSink)});
+    if (serverPid <= 0) {
+        std::printf("skipped: no pulseaudio and parec here to run a private sound server with null sinks\n");
+        return 0;
+    }
+    // The readers of this process (parec) play no part of the clock.
+    qputenv("PULSE_SERVER", QStringLiteral("unix:%1/native").arg(runtime.path()).toLocal8Bit());
+    compareBuilds(builds, runtime.path(), serverPid, runs);
+    server.terminate();
+    if (!server.waitForFinished(5000)) {
+        server.kill();
+        server.waitForFinished(5000);
+    }
+    return 0;
 }
 
 } // namespace
@@ -702,6 +1142,8 @@ int main(int argc, char* argv[])
     const QStringList args = QCoreApplication::arguments().mid(1);
     if (!args.isEmpty() && args.front().startsWith(QLatin1String("--")))
         return runChild(args.front(), args.mid(1));
+    if (!args.isEmpty() && args.front() == QLatin1String("compare"))
+        return compareMain(args.mid(1));
 
     const int idleSeconds = args.size() > 0 ? std::max(5, args[0].toInt()) : 20;
     const int minutes = args.size() > 1 ? std::max(2, args[1].toInt()) : 6;

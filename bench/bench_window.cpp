@@ -7,7 +7,7 @@
 #include "app/frmZEPA.h"
 #include "clock/Clock.h"
 #include "ui/WindowMetrics.h"
-#include "speech/SdlMediaDevice.h"
+#include "speech/WavMediaDevice.h"
 
 #include <QApplication>
 #include <QDir>
@@ -40,7 +40,7 @@ int runClock(QApplication& app, int seconds)
     QDir::setCurrent(workDir.path());
     registerJapaneseFontSubstitutes();
     SystemClock clock;
-    SdlMediaDevice device;
+    WavMediaDevice device;
     frmZEPA window(clock, device);
     window.frmZEPA_Load();
     window.show();

@@ -12,6 +12,7 @@ void ClipQueue::setFormat(int channels, std::size_t periodSamples, std::size_t c
     m_period = periodSamples;
     m_written = m_taken = m_clipStart = 0;
     m_inClip = m_clipEnded = false;
+    m_lost = false;
     m_firstTake = {};
     // The old ring is freed on leaving, after the lock.
 }
@@ -33,17 +34,47 @@ std::size_t ClipQueue::room() const
 
 std::size_t ClipQueue::write(const std::int16_t* samples, std::size_t count)
 {
-    const std::lock_guard lock(m_mutex);
-    if (!m_inClip || m_clipEnded || m_ring.empty())
-        return 0;
-    const std::size_t size = m_ring.size();
-    const std::size_t n = std::min(count, size - static_cast<std::size_t>(m_written - m_taken));
-    std::size_t at = static_cast<std::size_t>(m_written % size);
-    const std::size_t first = std::min(n, size - at);
-    std::memcpy(m_ring.data() + at, samples, first * sizeof(std::int16_t));
-    std::memcpy(m_ring.data(), samples + first, (n - first) * sizeof(std::int16_t));
-    m_written += n;
+    std::size_t n = 0;
+    std::function<void()> listener;
+    {
+        const std::lock_guard lock(m_mutex);
+        if (!m_inClip || m_clipEnded || m_ring.empty())
+            return 0;
+        listener = m_writeListener;
+        const std::size_t size = m_ring.size();
+        n = std::min(count, size - static_cast<std::size_t>(m_written - m_taken));
+        std::size_t at = static_cast<std::size_t>(m_written % size);
+        const std::size_t first = std::min(n, size - at);
+        std::memcpy(m_ring.data() + at, samples, first * sizeof(std::int16_t));
+        std::memcpy(m_ring.data(), samples + first, (n - first) * sizeof(std::int16_t));
+        m_written += n;
+    }
+    if (n > 0 && listener)
+        listener();
     return n;
+}
+
+void ClipQueue::setWriteListener(std::function<void()> listener)
+{
+    std::function<void()> old;
+    const std::lock_guard lock(m_mutex);
+    old.swap(m_writeListener);
+    m_writeListener = std::move(listener);
+}
+
+std::size_t ClipQueue::pending() const
+{
+    const std::lock_guard lock(m_mutex);
+    return static_cast<std::size_t>(m_written - m_taken);
+}
+
+void ClipQueue::outputLost()
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        m_lost = true;
+    }
+    m_progressed.notify_all();
 }
 
 void ClipQueue::endClip()
@@ -93,6 +124,10 @@ ClipQueue::Progress ClipQueue::wait(SteadyClock::time_point deadline, bool wantD
     m_writerWaiting = true;
     Progress progress = Progress::Deadline;
     for (;;) {
+        if (m_lost && m_inClip) {
+            progress = Progress::Lost;
+            break;
+        }
         if (playedOutLocked()) {
             progress = Progress::PlayedOut;
             break;
@@ -120,6 +155,12 @@ ClipQueue::Progress ClipQueue::wait(SteadyClock::time_point deadline, bool wantD
 
 void ClipQueue::render(std::int16_t* out, std::size_t count)
 {
+    const std::size_t n = take(out, count);
+    std::memset(out + n, 0, (count - n) * sizeof(std::int16_t));
+}
+
+std::size_t ClipQueue::take(std::int16_t* out, std::size_t count)
+{
     bool wake = false;
     std::size_t n = 0;
     {
@@ -138,9 +179,9 @@ void ClipQueue::render(std::int16_t* out, std::size_t count)
             m_firstTake = m_lastTake;
         wake = m_writerWaiting && (playedOutLocked() || lowLocked());
     }
-    std::memset(out + n, 0, (count - n) * sizeof(std::int16_t));
     if (wake)
         m_progressed.notify_all();
+    return n;
 }
 
 ClipQueue::SteadyClock::time_point ClipQueue::restDue(SteadyClock::duration rest) const

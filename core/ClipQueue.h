@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -38,6 +39,7 @@ public:
         Stalled,   // the output took nothing for kStallLimit (kStartLimit
                    // before it kept pace)
         Deadline,  // the given deadline passed first
+        Lost,      // the output said it has gone (outputLost)
     };
 
     // Sets the output's format and sizes the ring; only while no output
@@ -68,6 +70,23 @@ public:
     // the ring runs low.
     void render(std::int16_t* out, std::size_t count);
 
+    // Output side, for an output that is handed only real samples: takes
+    // up to `count` of them, none when nothing waits, and pads nothing.
+    // Returns how many it took. Counts as a take for the stall limits, as
+    // render does.
+    std::size_t take(std::int16_t* out, std::size_t count);
+    // Samples written and not yet taken.
+    [[nodiscard]] std::size_t pending() const;
+    // Called after each write that added samples, on the writer's thread
+    // and outside the queue's lock, so that an output that is not paced by
+    // a callback of its own can pass them on at once. An empty function
+    // stops the calls; one already under way may still finish.
+    void setWriteListener(std::function<void()> listener);
+
+    // The output has gone for good (its server went away): the writer's
+    // wait ends at once with Lost, until the next setFormat.
+    void outputLost();
+
     // When the output may rest: `rest` after the last clip was stopped or
     // the time it was last kept awake until; never while a clip is open.
     [[nodiscard]] SteadyClock::time_point restDue(SteadyClock::duration rest) const;
@@ -92,6 +111,8 @@ private:
     bool m_inClip = false;
     bool m_clipEnded = false;
     bool m_writerWaiting = false;
+    bool m_lost = false;
+    std::function<void()> m_writeListener;
     SteadyClock::time_point m_lastTake{};
     // The first take since setFormat; none yet while it is the epoch.
     SteadyClock::time_point m_firstTake{};

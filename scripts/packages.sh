@@ -3,10 +3,11 @@
 
 ZEPA_BUILD_PACKAGES=(g++ cmake pkg-config qt6-base-dev libsdl2-dev libsndfile1-dev libsamplerate0-dev
                      libespeak-ng-dev espeak-ng-data fonts-ipafont-mincho fonts-ipafont-gothic
-                     librsvg2-bin festival festvox-us-slt-hts flite1-dev libebur128-dev)
-# pocketsphinx and its English model serve the voice benchmark only.
+                     librsvg2-bin festival festvox-us-slt-hts flite1-dev libebur128-dev libpulse-dev)
+# pocketsphinx and its English model serve the voice benchmark only; the
+# private sound server, its tools and the load, the sound benchmark only.
 ZEPA_TEST_PACKAGES=(clang libclang-rt-14-dev xvfb xauth xdotool dbus lintian desktop-file-utils appstream man-db
-                    pocketsphinx pocketsphinx-en-us)
+                    pocketsphinx pocketsphinx-en-us pulseaudio pulseaudio-utils stress-ng)
 
 # Installs whichever of the given packages are missing: directly as root,
 # through sudo otherwise. Runs apt-get update once, and only when needed.

@@ -22,6 +22,10 @@ public:
     // A hint that the files will be played shortly: the device may get its
     // output and the first part of each file ready. Nothing is heard.
     virtual void warmUp(const QStringList& paths) { static_cast<void>(paths); }
+
+    // Why the file last opened was not heard, in one line; empty when it
+    // was played out (or when the device cannot tell).
+    [[nodiscard]] virtual QString whySilent() const { return {}; }
 };
 
 // Plays one file to its end and returns; returns at once, silently, when the

@@ -7,6 +7,7 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <cstring>
 #include <mutex>
 
 namespace {
@@ -15,13 +16,23 @@ namespace {
 // that is gone must finish before another opens.
 std::mutex sdlAudio;
 
-void SDLCALL fill(void* user, Uint8* stream, int length)
-{
-    static_cast<ClipQueue*>(user)->render(reinterpret_cast<std::int16_t*>(stream),
-                                          static_cast<std::size_t>(length > 0 ? length : 0) / sizeof(std::int16_t));
-}
-
 } // namespace
+
+void SDLCALL SdlOutput::fill(void* user, Uint8* stream, int length)
+{
+    auto& self = *static_cast<SdlOutput*>(user);
+    const std::size_t count = static_cast<std::size_t>(length > 0 ? length : 0) / sizeof(std::int16_t);
+    auto* out = reinterpret_cast<std::int16_t*>(stream);
+    if (!self.m_gone && SDL_GetAudioDeviceStatus(self.m_device) == SDL_AUDIO_STOPPED) {
+        self.m_gone = true;
+        self.reportLost(QStringLiteral("SDL lost the audio device (%1)").arg(QString::fromUtf8(SDL_GetError())));
+    }
+    if (self.m_gone) {
+        std::memset(out, 0, count * sizeof(std::int16_t));
+        return;
+    }
+    self.m_queue->render(out, count);
+}
 
 SdlOutput::SdlOutput()
 {
@@ -62,7 +73,9 @@ bool SdlOutput::open(const OutputFormat& wanted, ClipQueue& queue, const std::fu
     asked.channels = static_cast<Uint8>(wanted.channels);
     asked.samples = static_cast<Uint16>(wanted.periodFrames);
     asked.callback = &fill;
-    asked.userdata = &queue;
+    asked.userdata = this;
+    m_queue = &queue;
+    m_gone = false;
     SDL_AudioSpec obtained{};
     m_device = SDL_OpenAudioDevice(nullptr, 0, &asked, &obtained, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
     if (m_device == 0) {

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <utility>
 
 class ClipQueue;
 
@@ -19,6 +20,13 @@ struct OutputFormat {
 // makes them.
 class SoundOutput {
 public:
+    // The application name and the stream role the sound server is told.
+    static constexpr const char* kAppName = "Zepatone";
+    // PulseAudio's role for event sounds, which desktop sound settings show
+    // as their own volume ("System Sounds") and which role-based ducking
+    // lets lower other streams while it plays.
+    static constexpr const char* kStreamRole = "event";
+
     virtual ~SoundOutput() = default;
 
     // Opens a stream as close to `wanted` as the system allows, calls
@@ -30,4 +38,23 @@ public:
     // Loads and sets up what the first open would, without opening a
     // stream, so that the first clip finds the sound system quick.
     virtual void prime() {}
+    // How long samples taken from the queue now take to be heard, as the
+    // sound system reports it; negative when it does not say.
+    [[nodiscard]] virtual double latencyMs() { return -1.0; }
+
+    // Called, from any thread, when the open stream has gone for good: its
+    // sound server went away or failed it. The stream takes no more
+    // samples that anyone hears; the owner closes it and opens afresh.
+    using LostHandler = std::function<void(const QString& why)>;
+    void setLostHandler(LostHandler handler) { m_lostHandler = std::move(handler); }
+
+protected:
+    void reportLost(const QString& why) const
+    {
+        if (m_lostHandler)
+            m_lostHandler(why);
+    }
+
+private:
+    LostHandler m_lostHandler;
 };

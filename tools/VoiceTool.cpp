@@ -3,7 +3,7 @@
 #include "core/TableText.h"
 #include "core/TimeText.h"
 #include "speech/MediaDevice.h"
-#include "speech/SdlMediaDevice.h"
+#include "speech/WavMediaDevice.h"
 #include "core/SpokenTime.h"
 #include "core/WavDecoder.h"
 #include "speech/WavWriter.h"
@@ -285,7 +285,7 @@ public:
             m_out << name << '\n';
         m_out.flush();
 
-        SdlMediaDevice device;
+        WavMediaDevice device;
         for (const QString& name : names)
             PlayWav(device, voicePath(folder, name));
 

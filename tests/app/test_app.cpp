@@ -6,7 +6,7 @@
 #include "languages/LanguageSlots.h"
 #include "core/IntervalTable.h"
 #include "schedule/Scheduler.h"
-#include "speech/SdlMediaDevice.h"
+#include "speech/WavMediaDevice.h"
 #include "speech/WavWriter.h"
 #include "tests/support/FakeClock.h"
 #include "tests/support/FakeOutput.h"
@@ -565,7 +565,7 @@ void TestApp::endWithAStuckOutput()
     WorkDir work;
     FakeClock clock(QDateTime(QDate(2026, 3, 4), QTime(9, 30)));
     auto control = std::make_shared<FakeOutput::Control>();
-    auto device = std::make_unique<SdlMediaDevice>(std::make_unique<FakeOutput>(control));
+    auto device = std::make_unique<WavMediaDevice>(std::make_unique<FakeOutput>(control));
     auto window = std::make_unique<frmZEPA>(clock, *device);
     window->frmZEPA_Load();
     window->show();

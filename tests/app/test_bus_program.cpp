@@ -1,6 +1,6 @@
 #include "app/ClockBus.h"
 #include "core/SlotTable.h"
-#include "speech/SdlMediaDevice.h"
+#include "speech/WavMediaDevice.h"
 #include "core/SpokenTime.h"
 #include "tests/speech/DiskOutput.h"
 #include "tests/support/PrivateBus.h"
@@ -42,7 +42,7 @@ QVector<double> allTones()
 
 QVector<double> tonesHeard(const QString& soundFile)
 {
-    const DiskOutput output = DiskOutput::read(soundFile, SdlMediaDevice::kPreferredRate, SdlMediaDevice::kOutputChannels);
+    const DiskOutput output = DiskOutput::read(soundFile, WavMediaDevice::kPreferredRate, WavMediaDevice::kOutputChannels);
     QVector<double> tones;
     for (const DiskOutput::ToneSpan& span : output.toneSpans(0, allTones()))
         tones << span.tone;
@@ -124,6 +124,17 @@ QProcessEnvironment environment(const QString& busAddress, const QString& soundF
     return env;
 }
 
+// The lines the program itself wrote to standard error (the sound library
+// writes some of its own).
+QStringList ownLines(const QString& errors)
+{
+    QStringList own;
+    for (const QString& line : errors.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        if (line.startsWith(QLatin1String("zepatone")))
+            own << line;
+    return own;
+}
+
 struct Finished {
     bool inTime = false;
     int exitCode = -1;
@@ -201,6 +212,8 @@ private slots:
     void cleanupTestCase();
     void speakOnceWithNoClockRunning();
     void speakOnceWithNothingToSpeak();
+    void speakOnceWithNoOutput_data();
+    void speakOnceWithNoOutput();
     void speakTimeWhileTheClockSpeaksIsPassedOver();
     void speakOnceAsksTheRunningClock();
 
@@ -246,8 +259,43 @@ void TestBusProgram::speakOnceWithNothingToSpeak()
     QVERIFY(finished.inTime);
     QCOMPARE(finished.exitCode, 1);
     QVERIFY2(finished.errors.contains(QLatin1String("Nothing to speak")), qPrintable(finished.errors));
+    // It names the folder it looked in, not paths at the root.
+    QVERIFY2(finished.errors.contains(QDir(empty.path()).canonicalPath()), qPrintable(finished.errors));
+    QVERIFY2(!finished.errors.contains(QLatin1String("/11h.wav")), qPrintable(finished.errors));
+    QCOMPARE(ownLines(finished.errors).size(), 1);
     QVERIFY(tonesHeard(soundFile).isEmpty());
     QVERIFY(QDir(empty.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+}
+
+// With nothing to play through, nothing is heard: it fails and says why, in
+// one line that carries the output's own reason.
+void TestBusProgram::speakOnceWithNoOutput_data()
+{
+    QTest::addColumn<QString>("driver");
+    QTest::addColumn<QString>("reason"); // what the message must hold
+
+    QTest::addRow("a driver SDL does not have") << QStringLiteral("nosuchdriver") << QStringLiteral("nosuchdriver");
+    QTest::addRow("a driver without a device here") << QStringLiteral("dsp") << QStringLiteral("no sound output could be opened");
+}
+
+void TestBusProgram::speakOnceWithNoOutput()
+{
+    QFETCH(QString, driver);
+    QFETCH(QString, reason);
+
+    Folder folder;
+    QTemporaryDir sound;
+    QProcessEnvironment env = environment(m_bus->address(), sound.filePath(QStringLiteral("once.raw")));
+    env.insert(QStringLiteral("SDL_AUDIODRIVER"), driver);
+    env.insert(QStringLiteral("AUDIODEV"), sound.filePath(QStringLiteral("no-such-device")));
+    const Finished finished = speakOnce(folder.work.path(), env);
+    QVERIFY(finished.inTime);
+    QCOMPARE(finished.exitCode, 1);
+    const QStringList lines = ownLines(finished.errors);
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines.front().startsWith(QLatin1String("zepatone: Nothing was heard: ")), qPrintable(finished.errors));
+    QVERIFY2(lines.front().contains(reason, Qt::CaseInsensitive), qPrintable(finished.errors));
+    QVERIFY(folder.untouched());
 }
 
 void TestBusProgram::speakTimeWhileTheClockSpeaksIsPassedOver()

@@ -4,6 +4,7 @@
 
 #include <QTest>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -103,6 +104,10 @@ private slots:
     void slowStartingSinkIsNotTakenAsStalled_data();
     void slowStartingSinkIsNotTakenAsStalled();
     void deadlineEndsTheWaitOfASlowSink();
+    void takeHandsOverOnlyRealSamples_data();
+    void takeHandsOverOnlyRealSamples();
+    void writesAreAnnouncedToAListener();
+    void lostOutputEndsTheWaitAtOnce();
 };
 
 void TestClipQueue::playedOutOnceOnePeriodIsLeft_data()
@@ -357,6 +362,95 @@ void TestClipQueue::deadlineEndsTheWaitOfASlowSink()
     QCOMPARE(progress, ClipQueue::Progress::Deadline);
     QVERIFY(now >= deadline);
     QVERIFY2(now <= deadline + Ms(250), qPrintable(QString::number(std::chrono::duration_cast<Ms>(now - deadline).count())));
+}
+
+void TestClipQueue::takeHandsOverOnlyRealSamples_data()
+{
+    QTest::addColumn<int>("written");
+    QTest::addColumn<int>("asked");
+
+    QTest::addRow("less waits than is asked") << 37 << 100;
+    QTest::addRow("more waits than is asked") << 131 << 53;
+    QTest::addRow("nothing waits") << 0 << 64;
+}
+
+// An output fed only real samples is handed what waits, never padding, and
+// what it was not handed stays for the next take.
+void TestClipQueue::takeHandsOverOnlyRealSamples()
+{
+    QFETCH(int, written);
+    QFETCH(int, asked);
+    ClipQueue queue;
+    queue.setFormat(1, 16, 400);
+    queue.beginClip();
+    std::vector<std::int16_t> samples(static_cast<std::size_t>(written));
+    for (int i = 0; i < written; ++i)
+        samples[std::size_t(i)] = std::int16_t(i + 1);
+    QCOMPARE(queue.write(samples.data(), samples.size()), samples.size());
+    QCOMPARE(queue.pending(), std::size_t(written));
+
+    std::vector<std::int16_t> out(std::size_t(asked), std::int16_t(-5));
+    const std::size_t taken = queue.take(out.data(), out.size());
+    QCOMPARE(taken, std::size_t(std::min(written, asked)));
+    for (std::size_t i = 0; i < taken; ++i)
+        QCOMPARE(out[i], std::int16_t(i + 1));
+    // Beyond what it took, the buffer is untouched.
+    for (std::size_t i = taken; i < out.size(); ++i)
+        QCOMPARE(out[i], std::int16_t(-5));
+    QCOMPARE(queue.pending(), std::size_t(written) - taken);
+    if (queue.pending() > 0) {
+        std::int16_t next = 0;
+        QCOMPARE(queue.take(&next, 1), std::size_t(1));
+        QCOMPARE(next, std::int16_t(taken + 1));
+    }
+}
+
+void TestClipQueue::writesAreAnnouncedToAListener()
+{
+    ClipQueue queue;
+    queue.setFormat(1, 16, 64);
+    std::vector<std::size_t> pendingAtCall;
+    queue.setWriteListener([&] { pendingAtCall.push_back(queue.pending()); });
+    const std::vector<std::int16_t> samples(100, 3);
+    queue.beginClip();
+    QCOMPARE(queue.write(samples.data(), 41), std::size_t(41));
+    // A full ring takes nothing, and nothing is announced.
+    QCOMPARE(queue.write(samples.data(), 100), std::size_t(23));
+    QCOMPARE(queue.write(samples.data(), 100), std::size_t(0));
+    QCOMPARE(pendingAtCall, (std::vector<std::size_t>{41, 64}));
+
+    queue.setWriteListener({});
+    std::vector<std::int16_t> out(64);
+    static_cast<void>(queue.take(out.data(), out.size()));
+    QCOMPARE(queue.write(samples.data(), 7), std::size_t(7));
+    QCOMPARE(pendingAtCall.size(), std::size_t(2));
+}
+
+// An output that says it has gone ends the writer's wait at once, long
+// before a stall would; a new format (a fresh output) clears it.
+void TestClipQueue::lostOutputEndsTheWaitAtOnce()
+{
+    ClipQueue queue;
+    queue.setFormat(1, 80, 4000);
+    PacedSink sink(queue, 80, Ms(10));
+    sink.start();
+    std::thread gone([&queue] {
+        std::this_thread::sleep_for(Ms(130));
+        queue.outputLost();
+    });
+    const auto started = SteadyClock::now();
+    const ClipQueue::Progress progress = playClip(queue, 9, 8000 * 3, started + Ms(5000));
+    const auto ms = std::chrono::duration_cast<Ms>(SteadyClock::now() - started).count();
+    gone.join();
+    sink.stop();
+    QCOMPARE(progress, ClipQueue::Progress::Lost);
+    QVERIFY2(ms >= 125 && ms <= 130 + 60, qPrintable(QString::number(ms)));
+
+    // Lost is for the output that said so; the next one starts clean.
+    queue.setFormat(1, 80, 4000);
+    PacedSink fresh(queue, 80, Ms(10));
+    fresh.start();
+    QCOMPARE(playClip(queue, 4, 317, SteadyClock::now() + Ms(3000)), ClipQueue::Progress::PlayedOut);
 }
 
 QTEST_GUILESS_MAIN(TestClipQueue)

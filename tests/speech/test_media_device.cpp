@@ -1,7 +1,7 @@
 #include "core/ClipQueue.h"
 #include "core/FolderName.h"
 #include "speech/Announcer.h"
-#include "speech/SdlMediaDevice.h"
+#include "speech/WavMediaDevice.h"
 #include "core/WavDecoder.h"
 #include "tests/speech/DiskOutput.h"
 #include "tests/support/FakeClock.h"
@@ -37,18 +37,18 @@ public:
         : m_outputPath(work.filePath(QStringLiteral("output.raw")))
     {
         qputenv("SDL_DISKAUDIOFILE", QFile::encodeName(m_outputPath));
-        device = std::make_unique<SdlMediaDevice>();
+        device = std::make_unique<WavMediaDevice>();
     }
 
     // Closes the output, so that all it was given is in the file.
     DiskOutput finish()
     {
         device.reset();
-        return DiskOutput::read(m_outputPath, SdlMediaDevice::kPreferredRate, SdlMediaDevice::kOutputChannels);
+        return DiskOutput::read(m_outputPath, WavMediaDevice::kPreferredRate, WavMediaDevice::kOutputChannels);
     }
 
     WorkDir work;
-    std::unique_ptr<SdlMediaDevice> device;
+    std::unique_ptr<WavMediaDevice> device;
 
 private:
     QString m_outputPath;
@@ -172,7 +172,7 @@ void TestMediaDevice::clipsPlayOneAfterAnother()
     announce(*session.device, voice, QTime(8, 15));
 
     const DiskOutput output = session.finish();
-    for (int channel = 0; channel < SdlMediaDevice::kOutputChannels; ++channel) {
+    for (int channel = 0; channel < WavMediaDevice::kOutputChannels; ++channel) {
         const auto spans = output.toneSpans(channel, {kHourTone, kTensTone, kUnitsTone});
         QCOMPARE(spanTones(spans), QVector<double>({kHourTone, kTensTone, kUnitsTone}));
         for (const auto& span : spans)
@@ -222,7 +222,7 @@ void TestMediaDevice::fileIsLetGoAtClose()
     session.work.writeFile(QStringLiteral("clip.wav"), toneWav(500.0, 150));
 
     // The file is read as it plays; removing it meanwhile does not cut it.
-    SdlMediaDevice& device = *session.device;
+    WavMediaDevice& device = *session.device;
     device.setFileName(clip);
     device.open();
     device.play();
@@ -291,7 +291,7 @@ void TestMediaDevice::formatsPlayWhole()
     QVERIFY2(std::abs(output.ms(sound.frames()) - kMs) <= 3.0, qPrintable(QStringLiteral("%1 ms").arg(output.ms(sound.frames()))));
     // The middle of the clip, away from the encoders' start and end.
     const DiskOutput::Extent middle{sound.first + sound.frames() / 10, sound.last - sound.frames() / 10};
-    for (int channel = 0; channel < SdlMediaDevice::kOutputChannels; ++channel) {
+    for (int channel = 0; channel < WavMediaDevice::kOutputChannels; ++channel) {
         const double expected = tones.size() == 1 ? tones[0] : tones[channel];
         const double heard = output.frequency(channel, middle);
         QVERIFY2(std::abs(heard - expected) <= 0.03 * expected,
@@ -341,7 +341,7 @@ void TestMediaDevice::badFilesArePassedOver()
     session.work.writeFile(QStringLiteral("Voice/good.wav"), toneWav(500.0, 100));
 
     QVERIFY(!isDecodableWav(path));
-    SdlMediaDevice& device = *session.device;
+    WavMediaDevice& device = *session.device;
     device.setFileName(path);
     device.open();
     QVERIFY(!isOpenInProcess(path));
@@ -407,7 +407,7 @@ void TestMediaDevice::stopCutsAClipShort()
     session.work.writeFile(QStringLiteral("long.wav"), toneWav(500.0, 3000));
     session.work.writeFile(QStringLiteral("next.wav"), toneWav(2000.0, 100));
 
-    SdlMediaDevice& device = *session.device;
+    WavMediaDevice& device = *session.device;
     device.setFileName(QStringLiteral("long.wav"));
     device.open();
     device.play();
@@ -458,7 +458,7 @@ void TestMediaDevice::silentWithoutOutputUntilItCanBeOpened()
 {
     DiskSession session;
     session.work.writeFile(QStringLiteral("clip.wav"), toneWav(500.0, 100));
-    SdlMediaDevice& device = *session.device;
+    WavMediaDevice& device = *session.device;
 
     qputenv("SDL_AUDIODRIVER", "no-such-driver");
     device.setFileName(QStringLiteral("clip.wav"));

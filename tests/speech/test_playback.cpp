@@ -2,7 +2,8 @@
 // that takes samples in real time and can refuse, block or stall as a sound
 // server can.
 
-#include "speech/SdlMediaDevice.h"
+#include "speech/WavMediaDevice.h"
+#include "speech/SystemOutput.h"
 #include "speech/WavWriter.h"
 #include "tests/support/FakeOutput.h"
 #include "tests/support/WorkDir.h"
@@ -13,7 +14,10 @@
 
 #include <QTest>
 
+#include <algorithm>
+#include <array>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -49,7 +53,7 @@ qint64 msToPlay(MediaDevice& device, const QString& path)
 struct Rig {
     Rig()
         : control(std::make_shared<Control>())
-        , device(std::make_unique<SdlMediaDevice>(std::make_unique<FakeOutput>(control)))
+        , device(std::make_unique<WavMediaDevice>(std::make_unique<FakeOutput>(control)))
     {
     }
     ~Rig()
@@ -60,7 +64,7 @@ struct Rig {
 
     WorkDir work;
     std::shared_ptr<Control> control;
-    std::unique_ptr<SdlMediaDevice> device;
+    std::unique_ptr<WavMediaDevice> device;
 };
 
 // Collects what the speech category says.
@@ -111,7 +115,11 @@ private slots:
     void blockedOpenHoldsTheCallerBriefly();
     void lostOutput_data();
     void lostOutput();
+    void serverThatGoesAwayIsOpenedAfresh_data();
+    void serverThatGoesAwayIsOpenedAfresh();
     void stuckOutputDoesNotHoldTheEnd();
+    void serverIsUsedWhereSdlLeavesTheChoice_data();
+    void serverIsUsedWhereSdlLeavesTheChoice();
     void warmUpOpensAheadOfTheClips();
     void warmUpThatFailsIsHandledAsAtOpen_data();
     void warmUpThatFailsIsHandledAsAtOpen();
@@ -167,11 +175,11 @@ void TestPlayback::outputRestsAfterTheLastClipAndReopens()
     QElapsedTimer sinceClip;
     sinceClip.start();
     QVERIFY(rig.device->outputOpen());
-    QTest::qWait(SdlMediaDevice::kRestMs - 300);
+    QTest::qWait(WavMediaDevice::kRestMs - 300);
     QVERIFY2(rig.device->outputOpen(), "closed before its rest");
     QCOMPARE(rig.control->closes.load(), 0);
     QTRY_VERIFY_WITH_TIMEOUT(!rig.device->outputOpen(), 1000);
-    QVERIFY2(sinceClip.elapsed() >= SdlMediaDevice::kRestMs - 20, qPrintable(QString::number(sinceClip.elapsed())));
+    QVERIFY2(sinceClip.elapsed() >= WavMediaDevice::kRestMs - 20, qPrintable(QString::number(sinceClip.elapsed())));
     QCOMPARE(rig.control->closes.load(), 1);
 
     PlayWav(*rig.device, QStringLiteral("b.wav"));
@@ -190,7 +198,7 @@ void TestPlayback::blockedOpenHoldsTheCallerBriefly()
     // give up at once.
     const qint64 firstMs = msToPlay(*rig.device, QStringLiteral("08h.wav"));
     const qint64 restMs = msToPlay(*rig.device, QStringLiteral("10.wav")) + msToPlay(*rig.device, QStringLiteral("05m.wav"));
-    QVERIFY2(firstMs >= SdlMediaDevice::kOpenWaitMs - 10 && firstMs <= SdlMediaDevice::kOpenWaitMs + 100,
+    QVERIFY2(firstMs >= WavMediaDevice::kOpenWaitMs - 10 && firstMs <= WavMediaDevice::kOpenWaitMs + 100,
              qPrintable(QString::number(firstMs)));
     QVERIFY2(restMs <= 30, qPrintable(QString::number(restMs)));
     QVERIFY(!heard(*rig.control, 3333));
@@ -259,10 +267,140 @@ void TestPlayback::lostOutput()
 
     // A later announcement opens the output afresh.
     rig.control->taking = true;
-    QTest::qWait(SdlMediaDevice::kQuietAfterLossMs);
+    QTest::qWait(WavMediaDevice::kQuietAfterLossMs);
     PlayWav(*rig.device, QStringLiteral("next.wav"));
     QCOMPARE(rig.control->opens.load(), 2);
     QTRY_VERIFY(heard(*rig.control, 5555));
+}
+
+void TestPlayback::serverThatGoesAwayIsOpenedAfresh_data()
+{
+    QTest::addColumn<int>("goneAtMs");      // into the announcement; -1: while the output rests after it
+    QTest::addColumn<int>("restarts");      // announcements cut in a row
+    QTest::addColumn<bool>("backToBack");   // the announcements follow each other, as the alarm's do
+
+    // Clips of 113, 71 and 97 ms: 150 ms falls in the second one.
+    QTest::addRow("in the middle of a clip") << 150 << 1 << false;
+    QTest::addRow("during the alarm") << 150 << 1 << true;
+    QTest::addRow("while the output is open after speaking") << -1 << 1 << false;
+    QTest::addRow("ten restarts in a row") << 43 << 10 << false;
+}
+
+// A sound server that goes away (killed, restarted) while the output is open
+// ends the clip under way; the output is closed at once and the first
+// announcement after the brief quiet that follows a loss opens a fresh
+// stream and is heard in full.
+void TestPlayback::serverThatGoesAwayIsOpenedAfresh()
+{
+    QFETCH(int, goneAtMs);
+    QFETCH(int, restarts);
+    QFETCH(bool, backToBack);
+
+    Rig rig;
+    const std::array<int, 3> clipMs{113, 71, 97};
+    std::vector<QStringList> announcements;
+    const auto value = [](std::size_t announcement, std::size_t clip) {
+        return std::int16_t(1000 * (clip + 1) + 10 * (announcement + 1));
+    };
+    for (std::size_t a = 0; a < 40; ++a) {
+        QStringList paths;
+        for (std::size_t c = 0; c < clipMs.size(); ++c) {
+            paths << QStringLiteral("a%1-%2.wav").arg(a).arg(c);
+            rig.work.writeFile(paths.back(), constantWav(value(a, c), clipMs[c]));
+        }
+        announcements.push_back(paths);
+    }
+    const auto count = [&rig](std::int16_t v) {
+        const std::vector<std::int16_t> taken = rig.control->taken();
+        return std::size_t(std::count(taken.begin(), taken.end(), v));
+    };
+    const auto heardInFull = [&](std::size_t a) {
+        for (std::size_t c = 0; c < clipMs.size(); ++c)
+            if (count(value(a, c)) != std::size_t(FakeOutput::kRate * clipMs[c] / 1000))
+                return false;
+        return true;
+    };
+    const auto speak = [&](std::size_t a) {
+        for (const QString& path : announcements[a])
+            PlayWav(*rig.device, path);
+    };
+
+    std::size_t next = 0;
+    for (int r = 0; r < restarts; ++r) {
+        QElapsedTimer sinceLoss;
+        if (goneAtMs >= 0) {
+            std::thread server([&rig, goneAtMs] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(goneAtMs));
+                rig.control->gone = true;
+            });
+            QElapsedTimer speaking;
+            speaking.start();
+            speak(next++);
+            server.join();
+            sinceLoss.start();
+            // The cut clip ends at once, and the rest of the announcement is
+            // not held up by the lost output.
+            QVERIFY2(speaking.elapsed() <= goneAtMs + 60, qPrintable(QString::number(speaking.elapsed())));
+            QVERIFY(!heardInFull(next - 1));
+        } else {
+            speak(next++);
+            QTest::qWait(200);
+            QVERIFY(heardInFull(next - 1));
+            QVERIFY(rig.device->outputOpen());
+            rig.control->gone = true;
+            sinceLoss.start();
+        }
+        // Closed at once, not after its rest.
+        QTRY_COMPARE_WITH_TIMEOUT(rig.control->closes.load(), r + 1, 300);
+
+        if (backToBack) {
+            // The alarm goes on speaking; what starts after the quiet is
+            // heard in full.
+            std::vector<std::pair<std::size_t, qint64>> started;
+            while (sinceLoss.elapsed() < WavMediaDevice::kQuietAfterLossMs + 700 && next + 1 < announcements.size()) {
+                started.emplace_back(next, sinceLoss.elapsed());
+                speak(next++);
+                QTest::qWait(130);
+            }
+            QTest::qWait(50);
+            bool anyHeard = false;
+            for (const auto& [a, at] : started)
+                if (at >= WavMediaDevice::kQuietAfterLossMs + 10) {
+                    QVERIFY2(heardInFull(a), qPrintable(QStringLiteral("announcement %1 at %2 ms").arg(a).arg(at)));
+                    anyHeard = true;
+                }
+            QVERIFY(anyHeard);
+        } else if (goneAtMs >= 0 && r + 1 < restarts) {
+            QTest::qWait(WavMediaDevice::kQuietAfterLossMs + 10 - int(sinceLoss.elapsed()));
+        }
+    }
+    if (goneAtMs >= 0 && !backToBack)
+        QTest::qWait(WavMediaDevice::kQuietAfterLossMs + 10);
+    speak(next++);
+    QTest::qWait(50);
+    QVERIFY2(heardInFull(next - 1), "the first announcement after the server is back");
+    QVERIFY(rig.control->opens.load() >= restarts + 1);
+}
+
+void TestPlayback::serverIsUsedWhereSdlLeavesTheChoice_data()
+{
+    QTest::addColumn<QByteArray>("driver");
+    QTest::addColumn<bool>("server");
+
+    QTest::addRow("unset") << QByteArray() << true;
+    QTest::addRow("the server's own driver") << QByteArray("pulseaudio") << true;
+    QTest::addRow("the same, as a user may spell it") << QByteArray(" PulseAudio ") << true;
+    QTest::addRow("the disk driver of the tests") << QByteArray("disk") << false;
+    QTest::addRow("the dummy driver of the tests") << QByteArray("dummy") << false;
+    QTest::addRow("ALSA") << QByteArray("alsa") << false;
+    QTest::addRow("SDL's own PipeWire driver") << QByteArray("pipewire") << false;
+}
+
+void TestPlayback::serverIsUsedWhereSdlLeavesTheChoice()
+{
+    QFETCH(QByteArray, driver);
+    QFETCH(bool, server);
+    QCOMPARE(SystemOutput::serverAllowed(driver), server);
 }
 
 void TestPlayback::stuckOutputDoesNotHoldTheEnd()
@@ -277,7 +415,7 @@ void TestPlayback::stuckOutputDoesNotHoldTheEnd()
     ending.start();
     rig.device.reset();
     const qint64 endMs = ending.elapsed();
-    QVERIFY2(endMs <= SdlMediaDevice::kLongestCloseMs + 300, qPrintable(QString::number(endMs)));
+    QVERIFY2(endMs <= WavMediaDevice::kLongestCloseMs + 300, qPrintable(QString::number(endMs)));
     QVERIFY(heard(*rig.control, 6666));
 }
 
@@ -332,7 +470,7 @@ void TestPlayback::warmUpThatFailsIsHandledAsAtOpen()
         // The clip that finds the output not ready is silent, within the
         // bound; once it answers, the next one plays.
         const qint64 ms = msToPlay(*rig.device, QStringLiteral("08h.wav"));
-        QVERIFY2(ms <= SdlMediaDevice::kOpenWaitMs + 100, qPrintable(QString::number(ms)));
+        QVERIFY2(ms <= WavMediaDevice::kOpenWaitMs + 100, qPrintable(QString::number(ms)));
         QVERIFY(!heard(*rig.control, 7777));
         rig.control->release();
         QTRY_VERIFY(rig.device->outputOpen());

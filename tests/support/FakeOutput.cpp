@@ -61,11 +61,18 @@ bool FakeOutput::open(const OutputFormat&, ClipQueue& queue, const std::function
     }
     ready(OutputFormat{kRate, kChannels, kPeriodFrames});
     m_stop = false;
+    m_control->gone = false;
     m_pump = std::thread([this, &queue] {
         std::vector<std::int16_t> buffer(std::size_t(kPeriodFrames * kChannels));
         auto next = SteadyClock::now();
+        bool reported = false;
         while (!m_stop) {
-            if (m_control->taking) {
+            if (m_control->gone) {
+                if (!reported)
+                    reportLost(QStringLiteral("the fake server went away"));
+                reported = true;
+                queue.render(buffer.data(), buffer.size());
+            } else if (m_control->taking) {
                 queue.render(buffer.data(), buffer.size());
                 const std::lock_guard lock(m_control->mutex);
                 if (m_control->firstSound == SteadyClock::time_point{}

@@ -14,7 +14,7 @@
 // An output stream for the media device without a sound card: it takes a
 // period of samples every period of real time and keeps all it took. A test
 // holds its Control to make it refuse, block in open or close, stop taking
-// samples or take them slowly, as a sound server can.
+// samples, take them slowly or go away, as a sound server can.
 class FakeOutput final : public SoundOutput {
 public:
     struct Control {
@@ -22,6 +22,11 @@ public:
         std::atomic<bool> blockOpen = false;
         std::atomic<bool> blockClose = false;
         std::atomic<bool> taking = true;
+        // The server went away: the output says it is lost at its next take
+        // and from then on takes samples only to throw them away, as SDL's
+        // thread does for a device that has gone. A new open is a fresh
+        // stream on a server that is back.
+        std::atomic<bool> gone = false;
         // Time between takes; the period's own length when zero.
         std::atomic<int> takeEveryMs = 0;
         std::atomic<int> opens = 0;

@@ -6,15 +6,17 @@
 
 class SoundOutput;
 
-// The real device. OPEN decodes the first part of the file and PLAY queues
-// it; the rest is decoded while the mode is read, as the output takes it.
+// The real device, which plays WAV files through an output stream (the
+// sound server's, or SDL's: SystemOutput chooses). OPEN decodes the first
+// part of the file and PLAY queues it; the rest is decoded while the mode
+// is read, as the output takes it.
 // The output stream is opened on a thread of the device's own when a clip
 // is to play, shared by the clips that follow each other, and closed a
 // short rest after the last one, so that nothing runs while the clock is
-// silent. An output that is not ready in time, or that stops taking
-// samples, makes its clips silent and is tried again later; neither ever
-// holds the caller for long.
-class SdlMediaDevice final : public MediaDevice {
+// silent. An output that is not ready in time, that stops taking samples or
+// that says it has gone (its server went away) makes its clips silent and
+// is opened afresh later; none of these ever holds the caller for long.
+class WavMediaDevice final : public MediaDevice {
 public:
     // The stream asked of the sound system: 16-bit signed samples in the
     // machine's byte order, kOutputChannels interleaved, at kPreferredRate
@@ -36,14 +38,14 @@ public:
     // The most the device waits for its output to close when destroyed.
     static constexpr int kLongestCloseMs = 1000;
 
-    // Plays through SDL.
-    SdlMediaDevice();
+    // Plays through the system's output (SystemOutput).
+    WavMediaDevice();
     // Plays through another output (tests).
-    explicit SdlMediaDevice(std::unique_ptr<SoundOutput> output);
-    ~SdlMediaDevice() override;
+    explicit WavMediaDevice(std::unique_ptr<SoundOutput> output);
+    ~WavMediaDevice() override;
 
-    SdlMediaDevice(const SdlMediaDevice&) = delete;
-    SdlMediaDevice& operator=(const SdlMediaDevice&) = delete;
+    WavMediaDevice(const WavMediaDevice&) = delete;
+    WavMediaDevice& operator=(const WavMediaDevice&) = delete;
 
     void setFileName(const QString& path) override;
     void open() override;
@@ -52,6 +54,7 @@ public:
     void stop() override;
     void close() override;
     void warmUp(const QStringList& paths) override;
+    [[nodiscard]] QString whySilent() const override;
 
     // Whether the output stream is open now (tests, benchmarks).
     [[nodiscard]] bool outputOpen() const;

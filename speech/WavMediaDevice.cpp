@@ -1,8 +1,8 @@
-#include "speech/SdlMediaDevice.h"
+#include "speech/WavMediaDevice.h"
 
 #include "core/ClipQueue.h"
 #include "core/PathLookup.h"
-#include "speech/SdlOutput.h"
+#include "speech/SystemOutput.h"
 #include "speech/SoundOutput.h"
 #include "speech/SpeechLog.h"
 #include "core/WavDecoder.h"
@@ -51,9 +51,11 @@ struct Shared {
     explicit Shared(std::unique_ptr<SoundOutput> out)
         : output(std::move(out))
     {
+        output->setLostHandler([this](const QString& why) { outputGone(why); });
     }
 
     void run();
+    void outputGone(const QString& why);
 
     std::unique_ptr<SoundOutput> output;
     ClipQueue queue;
@@ -64,12 +66,32 @@ struct Shared {
     OutputFormat format;
     bool wantOpen = false;
     bool givenUp = false; // an OPEN waited for this attempt in vain
-    bool lost = false;    // the open output stopped taking samples
+    bool lost = false;    // the open output stopped taking samples, or went
+    QString lostWhy;      // what the output said when it went
+    QString lastLossWhy;  // the same, kept after the output was closed
     bool quit = false;
     bool finished = false;
     bool warned = false;
+    QString openError; // why the last attempt to open failed
     SteadyClock::time_point lostAt{};
 };
+
+// The output's own thread (or the sound library's) says the stream has
+// gone: a clip under way ends now, and the output is closed, so that the
+// next clip opens afresh.
+void Shared::outputGone(const QString& why)
+{
+    {
+        const std::lock_guard lock(mutex);
+        if (state != State::Open && state != State::Opening)
+            return;
+        lost = true;
+        lostWhy = why;
+        lastLossWhy = why;
+        changed.notify_all();
+    }
+    queue.outputLost();
+}
 
 void Shared::run()
 {
@@ -81,8 +103,8 @@ void Shared::run()
         if (state == State::Closed && wantOpen) {
             state = State::Opening;
             lock.unlock();
-            const OutputFormat wanted{SdlMediaDevice::kPreferredRate, SdlMediaDevice::kOutputChannels,
-                                      static_cast<std::size_t>(SdlMediaDevice::kPreferredRate * SdlMediaDevice::kPeriodMs / 1000)};
+            const OutputFormat wanted{WavMediaDevice::kPreferredRate, WavMediaDevice::kOutputChannels,
+                                      static_cast<std::size_t>(WavMediaDevice::kPreferredRate * WavMediaDevice::kPeriodMs / 1000)};
             OutputFormat obtained;
             QString error;
             const auto started = SteadyClock::now();
@@ -104,6 +126,7 @@ void Shared::run()
                         obtained.channels, obtained.periodFrames, msSince(started));
             } else {
                 state = State::Closed;
+                openError = error.simplified();
                 if (!warned)
                     qCWarning(lcSpeech).noquote() << "No sound output could be opened; the clock is silent until one can:"
                                                   << error;
@@ -112,7 +135,7 @@ void Shared::run()
             changed.notify_all();
             continue;
         }
-        if (state == State::Open && (lost || queue.mayRest(SteadyClock::now(), Ms(SdlMediaDevice::kRestMs)))) {
+        if (state == State::Open && (lost || queue.mayRest(SteadyClock::now(), Ms(WavMediaDevice::kRestMs)))) {
             state = State::Closing;
             const bool wasLost = lost;
             lock.unlock();
@@ -121,12 +144,16 @@ void Shared::run()
             state = State::Closed;
             lost = false;
             givenUp = false;
-            qCDebug(lcSpeech, wasLost ? "output lost and closed" : "output closed to rest");
+            if (wasLost)
+                qCDebug(lcSpeech).noquote() << "output lost and closed:" << (lostWhy.isEmpty() ? QStringLiteral("it stopped taking samples") : lostWhy);
+            else
+                qCDebug(lcSpeech, "output closed to rest");
+            lostWhy.clear();
             changed.notify_all();
             continue;
         }
         if (state == State::Open)
-            changed.wait_until(lock, queue.restDue(Ms(SdlMediaDevice::kRestMs)));
+            changed.wait_until(lock, queue.restDue(Ms(WavMediaDevice::kRestMs)));
         else
             changed.wait(lock);
     }
@@ -135,9 +162,12 @@ void Shared::run()
         lock.unlock();
         // Lets the end of the last clip be heard.
         const auto until = SteadyClock::now() + kLongestDrain;
-        while (!queue.drained() && SteadyClock::now() < until)
-            std::this_thread::sleep_for(Ms(SdlMediaDevice::kPeriodMs / 2));
-        std::this_thread::sleep_for(Ms(2 * SdlMediaDevice::kPeriodMs));
+        while (!lost && !queue.drained() && SteadyClock::now() < until)
+            std::this_thread::sleep_for(Ms(WavMediaDevice::kPeriodMs / 2));
+        // An output that knows its latency plays out what it holds as it
+        // closes; the others are given two periods.
+        if (output->latencyMs() < 0.0)
+            std::this_thread::sleep_for(Ms(2 * WavMediaDevice::kPeriodMs));
         output->close();
         lock.lock();
         state = State::Closed;
@@ -163,7 +193,7 @@ struct Prepared {
 
 } // namespace
 
-struct SdlMediaDevice::Impl {
+struct WavMediaDevice::Impl {
     explicit Impl(std::unique_ptr<SoundOutput> output)
         : shared(std::make_shared<Shared>(std::move(output)))
     {
@@ -190,8 +220,8 @@ struct SdlMediaDevice::Impl {
 
     // The output, open and taking samples, or nothing: waits for it at most
     // kOpenWaitMs, and not at all for an attempt that an earlier OPEN
-    // already waited for in vain.
-    bool outputReady(OutputFormat& format)
+    // already waited for in vain. Says why when there is none.
+    bool outputReady(OutputFormat& format, QString& why)
     {
         std::unique_lock lock(shared->mutex);
         const auto now = SteadyClock::now();
@@ -200,15 +230,19 @@ struct SdlMediaDevice::Impl {
             format = shared->format;
             return true;
         }
-        if (now < shared->lostAt + Ms(kQuietAfterLossMs))
+        if (now < shared->lostAt + Ms(kQuietAfterLossMs)) {
+            why = QStringLiteral("the sound output was lost a moment ago");
             return false;
+        }
         if (!shared->wantOpen && shared->state != Shared::State::Opening) {
             shared->wantOpen = true;
             shared->givenUp = false;
             shared->changed.notify_all();
         }
-        if (shared->givenUp)
+        if (shared->givenUp) {
+            why = QStringLiteral("the sound output is not ready yet");
             return false;
+        }
         const bool ready = shared->changed.wait_until(lock, now + Ms(kOpenWaitMs), [this] {
             return (shared->state == Shared::State::Open && !shared->lost)
                 || (shared->state == Shared::State::Closed && !shared->wantOpen);
@@ -220,7 +254,10 @@ struct SdlMediaDevice::Impl {
         }
         if (!ready) {
             shared->givenUp = true;
+            why = QStringLiteral("the sound output was not ready in %1 ms").arg(kOpenWaitMs);
             qCDebug(lcSpeech, "output not ready after %d ms", kOpenWaitMs);
+        } else {
+            why = QStringLiteral("no sound output could be opened: %1").arg(shared->openError);
         }
         return false;
     }
@@ -228,7 +265,9 @@ struct SdlMediaDevice::Impl {
     void markLost()
     {
         const std::lock_guard lock(shared->mutex);
-        shared->lost = true;
+        // An output that said it went may be closed already.
+        if (shared->state == Shared::State::Open || shared->state == Shared::State::Opening)
+            shared->lost = true;
         shared->lostAt = SteadyClock::now();
         shared->changed.notify_all();
     }
@@ -285,41 +324,43 @@ struct SdlMediaDevice::Impl {
     bool streamEnded = false;
     bool playing = false;
     bool firstReading = false;
+    QString whySilent;
     SteadyClock::time_point openedAt;
     SteadyClock::time_point playedAt;
     SteadyClock::time_point deadline;
 };
 
-SdlMediaDevice::SdlMediaDevice()
-    : SdlMediaDevice(std::make_unique<SdlOutput>())
+WavMediaDevice::WavMediaDevice()
+    : WavMediaDevice(std::make_unique<SystemOutput>())
 {
 }
 
-SdlMediaDevice::SdlMediaDevice(std::unique_ptr<SoundOutput> output)
+WavMediaDevice::WavMediaDevice(std::unique_ptr<SoundOutput> output)
     : m_impl(std::make_unique<Impl>(std::move(output)))
 {
 }
 
-SdlMediaDevice::~SdlMediaDevice() = default;
+WavMediaDevice::~WavMediaDevice() = default;
 
-void SdlMediaDevice::setFileName(const QString& path)
+void WavMediaDevice::setFileName(const QString& path)
 {
     m_impl->fileName = path;
 }
 
-void SdlMediaDevice::open()
+void WavMediaDevice::open()
 {
     close();
     Impl& d = *m_impl;
     d.openedAt = SteadyClock::now();
     const QString path = resolvePathIgnoringCase(d.fileName);
     if (!QFileInfo(path).isFile()) {
+        d.whySilent = QStringLiteral("%1: no such file").arg(path);
         qCDebug(lcSpeech).noquote() << "refused" << path << "- no such file";
         return;
     }
     OutputFormat format;
-    if (!d.outputReady(format)) {
-        qCDebug(lcSpeech).noquote() << "silent" << path << "- no sound output";
+    if (!d.outputReady(format, d.whySilent)) {
+        qCDebug(lcSpeech).noquote() << "silent" << path << "-" << d.whySilent;
         return;
     }
     std::unique_ptr<WavStream> stream = d.takePrepared(path, format);
@@ -327,15 +368,17 @@ void SdlMediaDevice::open()
         QString reason;
         stream = WavStream::open(path, format.rate, format.channels, &reason);
         if (!stream) {
+            d.whySilent = QStringLiteral("%1: %2").arg(path, reason);
             qCDebug(lcSpeech).noquote() << "refused" << path << "-" << reason;
             return;
         }
     }
+    d.whySilent.clear();
     d.opened = std::move(stream);
     d.openedPath = path;
 }
 
-void SdlMediaDevice::play()
+void WavMediaDevice::play()
 {
     Impl& d = *m_impl;
     if (!d.opened || d.queued)
@@ -351,7 +394,7 @@ void SdlMediaDevice::play()
     d.deadline = d.playedAt + std::chrono::duration_cast<SteadyClock::duration>(length) + kLongestOverrun;
 }
 
-int SdlMediaDevice::mode()
+int WavMediaDevice::mode()
 {
     Impl& d = *m_impl;
     if (!d.opened)
@@ -370,12 +413,23 @@ int SdlMediaDevice::mode()
         d.topUp();
         return kModePlaying;
     case ClipQueue::Progress::PlayedOut:
-        qCDebug(lcSpeech, "played %s: opened in %.1f ms, played out %.1f ms after PLAY", qUtf8Printable(d.openedPath),
-                std::chrono::duration<double, std::milli>(d.playedAt - d.openedAt).count(), msSince(d.playedAt));
+        if (lcSpeech().isDebugEnabled())
+            qCDebug(lcSpeech, "played %s: opened in %.1f ms, played out %.1f ms after PLAY, %.1f ms of it still to be heard",
+                    qUtf8Printable(d.openedPath), std::chrono::duration<double, std::milli>(d.playedAt - d.openedAt).count(),
+                    msSince(d.playedAt), d.shared->output->latencyMs());
+        break;
+    case ClipQueue::Progress::Lost:
+        qCDebug(lcSpeech, "the output went away; %s ends, the next clip opens afresh", qUtf8Printable(d.openedPath));
+        {
+            const std::lock_guard lock(d.shared->mutex);
+            d.whySilent = QStringLiteral("the sound output went away while %1 played: %2").arg(d.openedPath, d.shared->lastLossWhy);
+        }
+        d.markLost();
         break;
     case ClipQueue::Progress::Stalled:
         qCDebug(lcSpeech, "the output stopped taking samples; %s ends, the output is taken as lost",
                 qUtf8Printable(d.openedPath));
+        d.whySilent = QStringLiteral("the sound output stopped taking samples while %1 played").arg(d.openedPath);
         d.markLost();
         break;
     case ClipQueue::Progress::Deadline:
@@ -387,7 +441,7 @@ int SdlMediaDevice::mode()
     return kModeStopped;
 }
 
-void SdlMediaDevice::stop()
+void WavMediaDevice::stop()
 {
     Impl& d = *m_impl;
     if (d.queued) {
@@ -398,13 +452,13 @@ void SdlMediaDevice::stop()
     d.playing = false;
 }
 
-void SdlMediaDevice::close()
+void WavMediaDevice::close()
 {
     stop();
     m_impl->opened.reset();
 }
 
-void SdlMediaDevice::warmUp(const QStringList& paths)
+void WavMediaDevice::warmUp(const QStringList& paths)
 {
     Impl& d = *m_impl;
     OutputFormat format{kPreferredRate, kOutputChannels, 0};
@@ -434,7 +488,12 @@ void SdlMediaDevice::warmUp(const QStringList& paths)
     qCDebug(lcSpeech, "warmed up: %zu of %lld clips ready", d.prepared.size(), static_cast<long long>(paths.size()));
 }
 
-bool SdlMediaDevice::outputOpen() const
+QString WavMediaDevice::whySilent() const
+{
+    return m_impl->whySilent;
+}
+
+bool WavMediaDevice::outputOpen() const
 {
     const std::lock_guard lock(m_impl->shared->mutex);
     return m_impl->shared->state == Shared::State::Open;
