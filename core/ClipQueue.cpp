@@ -44,6 +44,8 @@ std::size_t ClipQueue::write(const std::int16_t* samples, std::size_t count)
         const std::size_t size = m_ring.size();
         n = std::min(count, size - static_cast<std::size_t>(m_written - m_taken));
         std::size_t at = static_cast<std::size_t>(m_written % size);
+        if (n == 0)
+            return 0; // also spares memcpy an empty caller's null pointer
         const std::size_t first = std::min(n, size - at);
         std::memcpy(m_ring.data() + at, samples, first * sizeof(std::int16_t));
         std::memcpy(m_ring.data(), samples + first, (n - first) * sizeof(std::int16_t));
@@ -170,8 +172,10 @@ std::size_t ClipQueue::take(std::int16_t* out, std::size_t count)
             n = std::min(count, static_cast<std::size_t>(m_written - m_taken));
             const std::size_t at = static_cast<std::size_t>(m_taken % size);
             const std::size_t first = std::min(n, size - at);
-            std::memcpy(out, m_ring.data() + at, first * sizeof(std::int16_t));
-            std::memcpy(out + first, m_ring.data(), (n - first) * sizeof(std::int16_t));
+            if (n > 0) {
+                std::memcpy(out, m_ring.data() + at, first * sizeof(std::int16_t));
+                std::memcpy(out + first, m_ring.data(), (n - first) * sizeof(std::int16_t));
+            }
             m_taken += n;
         }
         m_lastTake = SteadyClock::now();
