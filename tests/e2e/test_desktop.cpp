@@ -469,7 +469,10 @@ void TestDesktop::commandLine()
         QProcess xdotool;
         xdotool.setProcessEnvironment(env);
         QString found;
-        for (int i = 0; i < 100 && found.isEmpty() && clock.state() == QProcess::Running; ++i) {
+        // A sanitizer build on a busy two-core machine can take well over
+        // ten seconds to show its window.
+        const QDeadlineTimer shown(std::chrono::seconds(60));
+        while (found.isEmpty() && !shown.hasExpired() && clock.state() == QProcess::Running) {
             xdotool.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
                                                       QStringLiteral("--pid"), QString::number(clock.processId())});
             xdotool.waitForFinished(10000);

@@ -3,6 +3,8 @@
 #include <QDeadlineTimer>
 #include <QThread>
 
+#include <chrono>
+
 // The server picks a free display itself and names it on the descriptor
 // given by -displayfd, here its standard output, once it accepts clients, so
 // no two servers on the machine can race for one number.
@@ -46,7 +48,10 @@ QString Xvfb::xdotool(const QStringList& arguments) const
 QString Xvfb::focusWindow(const QString& windowClass) const
 {
     QString window;
-    for (int i = 0; i < 100 && window.isEmpty(); ++i) {
+    // A sanitizer build on a busy two-core machine can take well over ten
+    // seconds to show its window.
+    const QDeadlineTimer shown(std::chrono::seconds(60));
+    while (window.isEmpty() && !shown.hasExpired()) {
         window = xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--class"), windowClass})
                      .section(QLatin1Char('\n'), 0, 0);
         if (window.isEmpty())
