@@ -10,6 +10,7 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -17,6 +18,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+
+#include <chrono>
 
 namespace {
 
@@ -318,16 +321,18 @@ void TestBusProgram::speakTimeWhileTheClockSpeaksIsPassedOver()
     const QTime before = QTime::currentTime();
     xvfb.xdotool({QStringLiteral("key"), QStringLiteral("space")});
     QVector<double> heardBeforeCall;
-    for (int i = 0; i < 500 && heardBeforeCall.isEmpty(); ++i) {
+    // A sanitizer build on two busy cores can be slow to open its output.
+    const QDeadlineTimer firstClip(std::chrono::seconds(30));
+    while (heardBeforeCall.isEmpty() && !firstClip.hasExpired()) {
         QThread::msleep(10);
         heardBeforeCall = tonesHeard(soundFile);
     }
+    QVERIFY2(!heardBeforeCall.isEmpty(), "Time was not heard");
     QCOMPARE(speakTime(bus).type(), QDBusMessage::ReplyMessage);
     const QTime after = QTime::currentTime();
 
     const QList<QVector<double>> expected = announcementsBetween(before, after);
-    QVERIFY2(!heardBeforeCall.isEmpty() && heardBeforeCall.size() < expected.constFirst().size(),
-             "the call did not come while the clock spoke");
+    QVERIFY2(heardBeforeCall.size() < expected.constFirst().size(), "the call did not come while the clock spoke");
     const QVector<double> heard = hearAnnouncement(soundFile, expected.constFirst().size());
     QVERIFY2(expected.contains(heard), qPrintable(QStringLiteral("%1 tones heard").arg(heard.size())));
     QVERIFY2(clock.running(), qPrintable(clock.end()));
