@@ -135,7 +135,7 @@ int main(int argc, char* argv[])
         int compared = 0;
         for (int hour = 1; hour <= 12; ++hour)
             for (const int minute : kMinutes) {
-                const QStringList names = spokenFileNames(pack.order, hour, minute, wholeMinutesHeld(folder, {minute}));
+                const QStringList names = spokenFileNames(pack.order, hour, minute, wholeMinutesHeld(folder, minute));
                 std::vector<Samples> clips;
                 QStringList said;
                 std::vector<int> starts; // each said clip's first character in the phrase

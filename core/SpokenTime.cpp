@@ -116,12 +116,11 @@ void captureTime(SpokenTime& spoken, const QString& timeText, const QString& voi
     spoken.strUnitsWav = voicePath(voiceFolder, unitsFile(spoken.strUnitsDigit));
 }
 
-WholeMinutes wholeMinutesHeld(const QString& voiceFolder, const QList<int>& minutes)
+WholeMinutes wholeMinutesHeld(const QString& voiceFolder, int minute)
 {
     WholeMinutes held;
-    for (const int minute : minutes)
-        if (minute >= kFirstWholeMinute && minute < 60 && isDecodableWav(voicePath(voiceFolder, wholeMinuteName(minute))))
-            held.set(static_cast<std::size_t>(minute));
+    if (minute >= kFirstWholeMinute && minute < 60 && isDecodableWav(voicePath(voiceFolder, wholeMinuteName(minute))))
+        held.set(static_cast<std::size_t>(minute));
     return held;
 }
 
@@ -129,7 +128,7 @@ void speakInOrder(SpokenTime& spoken, ReadingOrder order, const QString& voiceFo
 {
     const int hour12 = spoken.strHourDigits.toInt();
     const int minute = spoken.strTensDigit.toInt() * 10 + spoken.strUnitsDigit.toInt();
-    for (const SpokenClip& clip : spokenClips(order, hour12, minute, wholeMinutesHeld(voiceFolder, {minute}))) {
+    for (const SpokenClip& clip : spokenClips(order, hour12, minute, wholeMinutesHeld(voiceFolder, minute))) {
         QString& path = pathOf(spoken, clip.part);
         path = voicePath(voiceFolder, clip.fileName);
         play(path);

@@ -55,7 +55,7 @@ inline constexpr int kFirstWholeMinute = 10;
 // no exact match), that the clock can play. One that is missing or cannot
 // be played is not held, so the minute is said with the order's own clips
 // and a broken recording never leaves the minute unsaid.
-[[nodiscard]] WholeMinutes wholeMinutesHeld(const QString& voiceFolder, const QList<int>& minutes);
+[[nodiscard]] WholeMinutes wholeMinutesHeld(const QString& voiceFolder, int minute);
 
 using PlayFunction = std::function<void(const QString& path)>;
 

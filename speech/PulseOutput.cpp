@@ -297,11 +297,11 @@ bool PulseOutput::open(const OutputFormat& wanted, ClipQueue& queue, const std::
         }
     }
 
-    const pa_sample_spec spec{PA_SAMPLE_S16NE, static_cast<std::uint32_t>(wanted.rate),
+    const pa_sample_spec format{PA_SAMPLE_S16NE, static_cast<std::uint32_t>(wanted.rate),
                               static_cast<std::uint8_t>(wanted.channels)};
     if (ok) {
         pa_proplist_sets(properties, PA_PROP_MEDIA_NAME, "Spoken time");
-        d.stream = pa_stream_new_with_proplist(d.context, "Spoken time", &spec, nullptr, properties);
+        d.stream = pa_stream_new_with_proplist(d.context, "Spoken time", &format, nullptr, properties);
         if (!d.stream) {
             error = d.lastError("the sound server refused a stream");
             ok = false;
@@ -313,11 +313,11 @@ bool PulseOutput::open(const OutputFormat& wanted, ClipQueue& queue, const std::
         pa_stream_set_underflow_callback(d.stream, &Impl::streamRanDry, &d);
         pa_buffer_attr attributes{};
         attributes.maxlength = static_cast<std::uint32_t>(-1);
-        attributes.tlength = static_cast<std::uint32_t>(pa_usec_to_bytes(msToUsec(kServerBufferMs), &spec));
+        attributes.tlength = static_cast<std::uint32_t>(pa_usec_to_bytes(msToUsec(kServerBufferMs), &format));
         // Starts as soon as the first request's worth is there: every write
         // hands over all that waits, which is far more.
-        attributes.prebuf = static_cast<std::uint32_t>(pa_usec_to_bytes(msToUsec(kRequestMs), &spec));
-        attributes.minreq = static_cast<std::uint32_t>(pa_usec_to_bytes(msToUsec(kRequestMs), &spec));
+        attributes.prebuf = static_cast<std::uint32_t>(pa_usec_to_bytes(msToUsec(kRequestMs), &format));
+        attributes.minreq = static_cast<std::uint32_t>(pa_usec_to_bytes(msToUsec(kRequestMs), &format));
         attributes.fragsize = static_cast<std::uint32_t>(-1);
         const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_START_CORKED | PA_STREAM_INTERPOLATE_TIMING
                                                           | PA_STREAM_AUTO_TIMING_UPDATE);
@@ -352,14 +352,14 @@ bool PulseOutput::open(const OutputFormat& wanted, ClipQueue& queue, const std::
         return false;
     }
     d.everConnected = true;
-    d.channels = static_cast<std::size_t>(spec.channels);
-    ready(OutputFormat{static_cast<int>(spec.rate), static_cast<int>(spec.channels),
-                       static_cast<std::size_t>(spec.rate) * kRequestMs / 1000});
+    d.channels = static_cast<std::size_t>(format.channels);
+    ready(OutputFormat{static_cast<int>(format.rate), static_cast<int>(format.channels),
+                       static_cast<std::size_t>(format.rate) * kRequestMs / 1000});
     d.queue = &queue;
     d.up = true;
     if (const pa_buffer_attr* got = pa_stream_get_buffer_attr(d.stream))
         qCDebug(lcSpeech, "server stream: %.1f ms ahead of the sink, requests of %.1f ms",
-                double(pa_bytes_to_usec(got->tlength, &spec)) / 1000.0, double(pa_bytes_to_usec(got->minreq, &spec)) / 1000.0);
+                double(pa_bytes_to_usec(got->tlength, &format)) / 1000.0, double(pa_bytes_to_usec(got->minreq, &format)) / 1000.0);
     pa_threaded_mainloop_unlock(d.loop);
 
     {

@@ -280,7 +280,7 @@ public:
             return failure(QStringLiteral("no such folder: %1").arg(folder));
 
         const int hour12 = GetTimeText(time.hour(), systemTimeText(time)).mid(3, 2).toInt();
-        const QStringList names = spokenFileNames(order, hour12, time.minute(), wholeMinutesHeld(folder, {time.minute()}));
+        const QStringList names = spokenFileNames(order, hour12, time.minute(), wholeMinutesHeld(folder, time.minute()));
         for (const QString& name : names)
             m_out << name << '\n';
         m_out.flush();
