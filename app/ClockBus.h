@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/BusNames.h"
+
 #include <QDBusConnection>
 #include <QObject>
 #include <QString>
@@ -10,10 +12,6 @@ class ClockBusEndpoint;
 class frmZEPA;
 class QThread;
 
-// Where a running clock is found on the session bus.
-inline constexpr char kBusService[] = "io.github.zepatone.Clock";
-inline constexpr char kBusPath[] = "/io/github/zepatone/Clock";
-inline constexpr char kBusInterface[] = "io.github.zepatone.Clock";
 
 // What the bus reads of the clock.
 struct BusProperties {

@@ -22,55 +22,6 @@ QString unitsFile(const QString& unitsDigit)
     return QLatin1Char('0') + unitsDigit + QStringLiteral("m.wav");
 }
 
-QString hourName(int hour12)
-{
-    return hourFile(QStringLiteral("%1").arg(hour12, 2, 10, QLatin1Char('0')));
-}
-
-QString tensName(int tens)
-{
-    return tensFile(QString::number(tens));
-}
-
-QString unitsName(int units)
-{
-    return unitsFile(QString::number(units));
-}
-
-QList<SpokenClip> japaneseClips(int hour12, int tens, int units)
-{
-    QList<SpokenClip> clips{{SpokenPart::Hour, hourName(hour12)}};
-    if (tens != 0)
-        clips.append({SpokenPart::Tens, tensName(tens)});
-    if (tens != 0 || units != 0)
-        clips.append({SpokenPart::Units, unitsName(units)});
-    return clips;
-}
-
-QList<SpokenClip> englishClips(int hour12, int tens, int units)
-{
-    QList<SpokenClip> clips{{SpokenPart::Hour, hourName(hour12)}};
-
-    if (tens == 0) {
-        if (units != 0)
-            clips.append({SpokenPart::Tens, QStringLiteral("0.wav")});
-    } else if (tens == 1) {
-        // Ten to nineteen have a word each; ten's file is the tens word "10.wav".
-        clips.append({SpokenPart::Tens, QLatin1Char('1') + QString::number(units)
-                                            + (units == 0 ? QStringLiteral(".wav") : QStringLiteral("m.wav"))});
-    } else {
-        clips.append({SpokenPart::Tens, tensName(tens)});
-    }
-
-    if (units == 0) {
-        if (tens == 0)
-            clips.append({SpokenPart::Units, QStringLiteral("oclock.wav")});
-    } else if (tens != 1) {
-        clips.append({SpokenPart::Units, unitsName(units)});
-    }
-    return clips;
-}
-
 QString& pathOf(SpokenTime& spoken, SpokenPart part)
 {
     switch (part) {
@@ -88,16 +39,15 @@ QString& pathOf(SpokenTime& spoken, SpokenPart part)
 
 QString wholeMinuteName(int minute)
 {
-    return QString::number(minute) + QStringLiteral("m.wav");
+    return QString::fromStdString(wholeMinuteFileName(minute));
 }
 
 QList<SpokenClip> spokenClips(ReadingOrder order, int hour12, int minute, const WholeMinutes& held)
 {
-    if (minute >= kFirstWholeMinute && minute < 60 && held.test(static_cast<std::size_t>(minute)))
-        return {{SpokenPart::Hour, hourName(hour12)}, {SpokenPart::Tens, wholeMinuteName(minute)}};
-    const int tens = minute / 10;
-    const int units = minute % 10;
-    return order == ReadingOrder::English ? englishClips(hour12, tens, units) : japaneseClips(hour12, tens, units);
+    QList<SpokenClip> clips;
+    for (const ClipName& clip : clipNames(order, hour12, minute, held))
+        clips.append({clip.part, QString::fromStdString(clip.fileName)});
+    return clips;
 }
 
 QString voicePath(const QString& voiceFolder, const QString& fileName)

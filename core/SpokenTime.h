@@ -1,12 +1,12 @@
 #pragma once
 
+#include "core/ClipNames.h"
 #include "core/SlotTable.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
 
-#include <bitset>
 #include <functional>
 
 // The state of one announcement: the time text it was taken from, its
@@ -23,22 +23,11 @@ struct SpokenTime {
     QString strUnitsWav;
 };
 
-// The part of an announcement a clip says, and so the text of SpokenTime
-// that holds its path once it has been played.
-enum class SpokenPart { Hour, Tens, Units };
-
 struct SpokenClip {
     SpokenPart part;
     QString fileName;
     friend bool operator==(const SpokenClip&, const SpokenClip&) = default;
 };
-
-// The minutes 10 to 59 for which a voice folder holds a whole-minute clip
-// ("25m.wav"): a clip that says the whole minute in the words a speaker
-// joins it with. Bit m stands for minute m.
-using WholeMinutes = std::bitset<60>;
-
-inline constexpr int kFirstWholeMinute = 10;
 
 // "25m.wav" for 25; the whole-minute clip's name.
 [[nodiscard]] QString wholeMinuteName(int minute);

@@ -14,6 +14,10 @@
 
 int main(int argc, char* argv[])
 {
+    // This program is started as `zepatone`, whatever its own file is
+    // called: the window class, the data folders and the messages go by that
+    // name.
+    QCoreApplication::setApplicationName(QStringLiteral("zepatone"));
     // Read before QApplication exists, which would need a display: the
     // answers and --speak show no window.
     QStringList arguments;

@@ -1,0 +1,37 @@
+#include "app/Programs.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+
+#include <unistd.h>
+
+// Plain C calls only: the program that starts the others loads nothing it
+// does not need, so that what it starts is not kept waiting.
+
+int becomeProgram(const char* name, char* argv[])
+{
+    char self[PATH_MAX];
+    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0) {
+        std::fprintf(stderr, "zepatone: cannot tell where this program is installed: %s\n", std::strerror(errno));
+        return 127;
+    }
+    self[n] = '\0';
+    char* slash = std::strrchr(self, '/');
+    *(slash + 1) = '\0';
+
+    char beside[PATH_MAX];
+    char installed[PATH_MAX];
+    std::snprintf(beside, sizeof beside, "%s%s", self, name);
+    std::snprintf(installed, sizeof installed, "%s%s/%s", self, ZEPA_PROGRAMS_FROM_BIN, name);
+    int why = ENOENT;
+    for (const char* program : {beside, installed}) {
+        ::execv(program, argv);
+        if (errno != ENOENT)
+            why = errno;
+    }
+    std::fprintf(stderr, "zepatone: the program %s cannot be started: %s\n", installed, std::strerror(why));
+    return 127;
+}

@@ -1,0 +1,231 @@
+#include "app/BusNames.h"
+#include "app/Programs.h"
+#include "app/QuickSpeak.h"
+#include "core/ClipQueue.h"
+#include "core/WavStream.h"
+#include "speech/PulseStream.h"
+
+#include <dbus/dbus.h>
+
+#include <algorithm>
+#include <chrono>
+#include <clocale>
+#include <cstdint>
+#include <cstdlib>
+#include <ctime>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include <langinfo.h>
+
+// `zepatone --speak` with no clock running: says the time once through the
+// sound server, with the clock's own decoder, clip queue and server stream.
+// Whatever it cannot settle exactly by itself (a clock on the bus, no
+// server, a voice it cannot be sure of) it leaves to the clock's program,
+// which speaks as it always has and explains what went wrong.
+
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+using Ms = std::chrono::milliseconds;
+
+// The stream the clock's media device asks for, and what it keeps in its
+// ring: the same here, so that the clips sound as the clock plays them.
+constexpr int kRate = 48000;
+constexpr int kChannels = 2;
+constexpr int kPeriodMs = 10;
+constexpr int kRingMs = 500;
+constexpr std::size_t kStepSamples = 8192;
+// How long past its length a clip may take before it counts as played, and
+// how long the end waits for the last samples to leave the queue.
+constexpr auto kLongestOverrun = std::chrono::seconds(2);
+constexpr auto kLongestDrain = Ms(250);
+
+// SDL's driver variable names the output the user asked for: the server's
+// stream only when it names none or the server.
+bool serverAllowed(const char* sdlAudioDriver)
+{
+    if (!sdlAudioDriver)
+        return true;
+    std::string driver(sdlAudioDriver);
+    const auto blank = [](unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    while (!driver.empty() && blank(static_cast<unsigned char>(driver.back())))
+        driver.pop_back();
+    const auto first = std::find_if_not(driver.begin(), driver.end(), [&](char c) { return blank(static_cast<unsigned char>(c)); });
+    driver.erase(driver.begin(), first);
+    std::transform(driver.begin(), driver.end(), driver.begin(),
+                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+    return driver.empty() || driver == "pulseaudio" || driver == "pulse";
+}
+
+// Whether a clock holds its name on the session bus. No bus, or one that
+// does not answer the question, holds no clock.
+bool clockOnBus()
+{
+    DBusError error;
+    dbus_error_init(&error);
+    DBusConnection* bus = dbus_bus_get_private(DBUS_BUS_SESSION, &error);
+    if (!bus) {
+        dbus_error_free(&error);
+        return false;
+    }
+    dbus_connection_set_exit_on_disconnect(bus, FALSE);
+    const bool owned = dbus_bus_name_has_owner(bus, kBusService, &error);
+    dbus_error_free(&error);
+    dbus_connection_close(bus);
+    dbus_connection_unref(bus);
+    return owned;
+}
+
+// The server's stream, opened on a thread of its own while the bus is
+// asked and the voice read.
+class Output {
+public:
+    Output()
+    {
+        m_stream.setLostHandler([this](const std::string&) { m_queue.outputLost(); });
+        m_opener = std::thread([this] {
+            const OutputFormat wanted{kRate, kChannels, static_cast<std::size_t>(kRate * kPeriodMs / 1000)};
+            std::string error;
+            m_open = m_stream.open(wanted, m_queue, [this](const OutputFormat& got) {
+                m_format = got;
+                const auto channels = static_cast<std::size_t>(got.channels);
+                m_queue.setFormat(got.channels, got.periodFrames * channels,
+                                  static_cast<std::size_t>(got.rate) * kRingMs / 1000 * channels);
+            }, error);
+        });
+    }
+    ~Output()
+    {
+        ready();
+        if (m_open)
+            m_stream.close();
+    }
+    Output(const Output&) = delete;
+    Output& operator=(const Output&) = delete;
+
+    // Whether the stream opened; waits for the attempt to end.
+    bool ready()
+    {
+        if (m_opener.joinable())
+            m_opener.join();
+        return m_open;
+    }
+    [[nodiscard]] const OutputFormat& format() const { return m_format; }
+    ClipQueue& queue() { return m_queue; }
+
+    // Plays the clip to its end; false when the stream went away or stopped
+    // taking samples first.
+    bool play(WavStream& clip)
+    {
+        m_queue.beginClip();
+        bool ended = false;
+        const auto topUp = [&] {
+            while (!ended) {
+                const std::size_t room = m_queue.room();
+                if (room < kStepSamples / 4)
+                    return;
+                const std::size_t n = clip.read(m_scratch.data(), std::min(room, m_scratch.size()));
+                if (n == 0) {
+                    ended = true;
+                    m_queue.endClip();
+                    return;
+                }
+                static_cast<void>(m_queue.write(m_scratch.data(), n));
+            }
+        };
+        topUp();
+        const auto deadline = SteadyClock::now()
+                            + std::chrono::duration_cast<SteadyClock::duration>(std::chrono::duration<double>(clip.seconds()))
+                            + kLongestOverrun;
+        ClipQueue::Progress progress = ClipQueue::Progress::NeedsData;
+        while ((progress = m_queue.wait(deadline, !ended)) == ClipQueue::Progress::NeedsData)
+            topUp();
+        m_queue.stopClip();
+        return progress == ClipQueue::Progress::PlayedOut || progress == ClipQueue::Progress::Deadline;
+    }
+
+    // Lets what is queued be heard, then closes the stream, which plays out
+    // what the server holds.
+    void finish()
+    {
+        const auto until = SteadyClock::now() + kLongestDrain;
+        while (!m_queue.drained() && SteadyClock::now() < until)
+            std::this_thread::sleep_for(Ms(kPeriodMs / 2));
+        m_stream.close();
+        m_open = false;
+    }
+
+private:
+    ClipQueue m_queue;
+    PulseStream m_stream;
+    OutputFormat m_format;
+    bool m_open = false;
+    std::thread m_opener;
+    std::vector<std::int16_t> m_scratch = std::vector<std::int16_t>(kStepSamples);
+};
+
+std::vector<std::unique_ptr<WavStream>> openClips(const std::vector<std::string>& paths, int rate, int channels)
+{
+    std::vector<std::unique_ptr<WavStream>> clips;
+    for (const std::string& path : paths) {
+        std::unique_ptr<WavStream> clip = WavStream::open(path, rate, channels);
+        if (!clip)
+            return {};
+        clips.push_back(std::move(clip));
+    }
+    return clips;
+}
+
+} // namespace
+
+int main(int, char* argv[])
+{
+    std::setlocale(LC_ALL, "");
+    const auto byTheClock = [argv] { return becomeProgram("zepatone-clock", argv); };
+    if (!serverAllowed(std::getenv("SDL_AUDIODRIVER")))
+        return byTheClock();
+
+    dbus_threads_init_default();
+    std::vector<std::unique_ptr<WavStream>> clips;
+    {
+        // Opened first: connecting to the server takes the longest.
+        Output output;
+        if (clockOnBus())
+            return byTheClock();
+        const std::optional<QuickVoice> voice = quickVoice(nl_langinfo(CODESET));
+        if (!voice)
+            return byTheClock();
+        const std::time_t now = std::time(nullptr);
+        std::tm local{};
+        localtime_r(&now, &local);
+        const auto playable = [](const std::string& path) { return WavStream::open(path, 0, 1) != nullptr; };
+        const std::optional<std::vector<std::string>> paths = quickClipPaths(*voice, local.tm_hour, local.tm_min, playable);
+        if (!paths)
+            return byTheClock();
+        clips = openClips(*paths, kRate, kChannels);
+        if (clips.empty() || !output.ready())
+            return byTheClock();
+        if (output.format().rate != kRate || output.format().channels != kChannels)
+            clips = openClips(*paths, output.format().rate, output.format().channels);
+        if (clips.empty())
+            return byTheClock();
+
+        int heard = 0;
+        for (const std::unique_ptr<WavStream>& clip : clips) {
+            if (!output.play(*clip))
+                break;
+            ++heard;
+        }
+        // A server that went before anything was heard may be back: the
+        // clock's program tries afresh, and says why when it hears nothing.
+        if (heard == 0)
+            return byTheClock();
+        output.finish();
+    }
+    return 0;
+}
