@@ -1,0 +1,239 @@
+// `zepatone` as a user starts it: which program does the work, and the
+// time spoken once through a sound server of the test's own by the program
+// that needs no Qt. The clock's program is a stand-in here that notes what
+// it was asked, so that every case shows who answered.
+
+#include "app/BusNames.h"
+#include "core/SlotTable.h"
+#include "core/SpokenTime.h"
+#include "tests/speech/DiskOutput.h"
+#include "tests/support/PrivateBus.h"
+#include "tests/support/PrivatePulse.h"
+#include "tests/support/TestWav.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+#include <QTime>
+
+namespace {
+
+constexpr int kClipMs = 170;
+
+// Each file of the Japanese order sounds its own tone, a whole number of
+// cycles in every 10 ms, so the recording tells which files played.
+QVector<double> tonesOf(const QStringList& names)
+{
+    const QStringList all = requiredFileNames(ReadingOrder::Japanese);
+    QVector<double> tones;
+    for (const QString& name : names)
+        tones << 400.0 + 100.0 * double(all.indexOf(name));
+    return tones;
+}
+
+QVector<double> spokenTones(const QTime& time)
+{
+    return tonesOf(spokenFileNames(ReadingOrder::Japanese, time.hour() % 12 == 0 ? 12 : time.hour() % 12, time.minute()));
+}
+
+enum class Voice { Whole, NoSettings, ClipMissing };
+
+// A working folder whose settings choose the Japanese slot's folder.
+void makeFolder(const QString& path, Voice voice)
+{
+    QDir(path).mkpath(QStringLiteral("ja"));
+    if (voice != Voice::NoSettings) {
+        QFile settings(path + QStringLiteral("/zepa01.ini"));
+        QVERIFY(settings.open(QIODevice::WriteOnly));
+        settings.write("*JapaoN\r\nja\r\n*Language\r\nJapanese\r\n");
+    }
+    const QStringList names = requiredFileNames(ReadingOrder::Japanese);
+    const QVector<double> tones = tonesOf(names);
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        // Without an hour's clip no time can be said.
+        if (voice == Voice::ClipMissing && names[i].endsWith(QLatin1String("h.wav")))
+            continue;
+        QFile clip(path + QStringLiteral("/ja/") + names[i]);
+        QVERIFY(clip.open(QIODevice::WriteOnly));
+        clip.write(toneWav(tones[i], kClipMs));
+    }
+}
+
+struct Ran {
+    int exitCode = -1;
+    bool byTheClock = false;
+    QStringList clockArguments;
+    QString errors;
+};
+
+} // namespace
+
+class TestSpeakProgram final : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void handsOver_data();
+    void handsOver();
+    void speaksWithoutTheClock();
+
+private:
+    Ran run(const QStringList& arguments, const QProcessEnvironment& env, const QString& folder);
+    [[nodiscard]] QProcessEnvironment baseEnvironment() const;
+
+    QTemporaryDir m_programs;
+    QTemporaryDir m_scratch;
+    PrivatePulse m_pulse;
+};
+
+void TestSpeakProgram::initTestCase()
+{
+    QVERIFY(m_programs.isValid() && m_scratch.isValid());
+    QVERIFY(QFile::copy(QStringLiteral(ZEPA_FRONT), m_programs.filePath(QStringLiteral("zepatone"))));
+    QVERIFY(QFile::copy(QStringLiteral(ZEPA_QUICK), m_programs.filePath(QStringLiteral("zepatone-speak"))));
+    QFile clock(m_programs.filePath(QStringLiteral("zepatone-clock")));
+    QVERIFY(clock.open(QIODevice::WriteOnly));
+    clock.write("#!/bin/sh\nprintf '%s\\n' \"$0\" \"$@\" > \"$ZEPA_TEST_MARK\"\nexit 3\n");
+    clock.close();
+    const auto executable = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+    for (const char* name : {"zepatone", "zepatone-speak", "zepatone-clock"})
+        QVERIFY(QFile::setPermissions(m_programs.filePath(QLatin1String(name)), executable));
+}
+
+QProcessEnvironment TestSpeakProgram::baseEnvironment() const
+{
+    QProcessEnvironment env = m_pulse.whyNot().isEmpty() ? m_pulse.clientEnvironment() : QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("SDL_AUDIODRIVER"));
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=%1/no-bus").arg(m_scratch.path()));
+    env.insert(QStringLiteral("ZEPA_TEST_MARK"), m_scratch.filePath(QStringLiteral("mark")));
+    env.remove(QStringLiteral("DISPLAY"));
+    return env;
+}
+
+Ran TestSpeakProgram::run(const QStringList& arguments, const QProcessEnvironment& env, const QString& folder)
+{
+    QFile::remove(m_scratch.filePath(QStringLiteral("mark")));
+    QProcess program;
+    program.setProcessEnvironment(env);
+    program.setWorkingDirectory(folder);
+    program.start(m_programs.filePath(QStringLiteral("zepatone")), arguments);
+    Ran ran;
+    if (!program.waitForFinished(30000)) {
+        program.kill();
+        program.waitForFinished();
+        return ran;
+    }
+    ran.exitCode = program.exitCode();
+    ran.errors = QString::fromLocal8Bit(program.readAllStandardError());
+    QFile mark(m_scratch.filePath(QStringLiteral("mark")));
+    if (mark.open(QIODevice::ReadOnly)) {
+        ran.byTheClock = true;
+        ran.clockArguments = QString::fromLocal8Bit(mark.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        // The stand-in's own name first: the clock is started as `zepatone`.
+        if (!ran.clockArguments.isEmpty())
+            ran.clockArguments.removeFirst();
+    }
+    return ran;
+}
+
+void TestSpeakProgram::handsOver_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("sdlDriver");
+    QTest::addColumn<bool>("deadServer");
+    QTest::addColumn<bool>("clockOnBus");
+    QTest::addColumn<int>("voice");
+
+    const QStringList speak{QStringLiteral("--speak")};
+    const int whole = int(Voice::Whole);
+    // clang-format off
+    QTest::addRow("no arguments: the window") << QStringList() << QString() << false << false << whole;
+    QTest::addRow("an answer") << QStringList{"--version"} << QString() << false << false << whole;
+    QTest::addRow("--speak with more") << QStringList{"--speak", "--help"} << QString() << false << false << whole;
+    QTest::addRow("an argument not understood") << QStringList{"--speek"} << QString() << false << false << whole;
+    QTest::addRow("SDL's disk driver asked for") << speak << QString("disk") << false << false << whole;
+    QTest::addRow("no sound server") << speak << QString() << true << false << whole;
+    QTest::addRow("no settings file") << speak << QString() << false << false << int(Voice::NoSettings);
+    QTest::addRow("a clip missing") << speak << QString() << false << false << int(Voice::ClipMissing);
+    QTest::addRow("a clock on the bus") << speak << QString() << false << true << whole;
+    // clang-format on
+}
+
+// Everything but speaking once in the ordinary case is the clock's, which
+// gets the arguments as given.
+void TestSpeakProgram::handsOver()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, sdlDriver);
+    QFETCH(bool, deadServer);
+    QFETCH(bool, clockOnBus);
+    QFETCH(int, voice);
+
+    const bool needsServer = arguments == QStringList{QStringLiteral("--speak")} && sdlDriver.isEmpty() && !deadServer;
+    if (needsServer && !m_pulse.whyNot().isEmpty())
+        QSKIP(qPrintable(m_pulse.whyNot()));
+
+    QTemporaryDir folder;
+    makeFolder(folder.path(), Voice(voice));
+    QProcessEnvironment env = baseEnvironment();
+    if (!sdlDriver.isEmpty())
+        env.insert(QStringLiteral("SDL_AUDIODRIVER"), sdlDriver);
+    if (deadServer)
+        env.insert(QStringLiteral("PULSE_SERVER"), QStringLiteral("unix:%1/no-server").arg(m_scratch.path()));
+
+    PrivateBus bus;
+    std::optional<QDBusConnection> connection;
+    if (clockOnBus) {
+        QVERIFY(!bus.address().isEmpty());
+        connection.emplace(QDBusConnection::connectToBus(bus.address(), QStringLiteral("test-clock")));
+        QVERIFY(connection->isConnected());
+        QVERIFY(connection->registerService(QLatin1String(kBusService)));
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
+    }
+
+    const Ran ran = run(arguments, env, folder.path());
+    if (connection)
+        QDBusConnection::disconnectFromBus(QStringLiteral("test-clock"));
+    QVERIFY2(ran.byTheClock, qPrintable(ran.errors));
+    QCOMPARE(ran.exitCode, 3);
+    QCOMPARE(ran.clockArguments, arguments);
+}
+
+// The ordinary case: the time, said through the server, with no clock's
+// program started at all.
+void TestSpeakProgram::speaksWithoutTheClock()
+{
+    if (!m_pulse.whyNot().isEmpty())
+        QSKIP(qPrintable(m_pulse.whyNot()));
+    QTemporaryDir folder;
+    makeFolder(folder.path(), Voice::Whole);
+    const QString raw = m_scratch.filePath(QStringLiteral("heard.raw"));
+    QVERIFY(m_pulse.startRecording(raw));
+
+    const QTime before = QTime::currentTime();
+    const Ran ran = run({QStringLiteral("--speak")}, baseEnvironment(), folder.path());
+    const QTime after = QTime::currentTime();
+    // What the server still holds reaches the monitor a moment later.
+    QThread::msleep(300);
+    m_pulse.stopRecording();
+
+    QVERIFY2(!ran.byTheClock, qPrintable(ran.clockArguments.join(u' ')));
+    QCOMPARE(ran.exitCode, 0);
+    QCOMPARE(ran.errors, QString());
+
+    const QStringList all = requiredFileNames(ReadingOrder::Japanese);
+    const DiskOutput heard = DiskOutput::read(raw, 48000, 2);
+    QVector<double> tones;
+    for (const DiskOutput::ToneSpan& span : heard.toneSpans(0, tonesOf(all)))
+        tones << span.tone;
+    QVERIFY2(tones == spokenTones(before) || tones == spokenTones(after),
+             qPrintable(QStringLiteral("%1 tones heard").arg(tones.size())));
+}
+
+QTEST_GUILESS_MAIN(TestSpeakProgram)
+#include "test_speak_program.moc"
