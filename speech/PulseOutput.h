@@ -1,28 +1,17 @@
 #pragma once
 
+#include "speech/PulseStream.h"
 #include "speech/SoundOutput.h"
 
-#include <memory>
-
-// The output stream through the sound server's own client library, which
-// both PulseAudio and PipeWire (through its PulseAudio service) serve. The
-// stream is handed only real samples, never silence: it opens corked, and
-// is uncorked by the first samples written, so that the server starts them
-// at once; once the server has played everything and nothing waits, it is
-// corked again. The server keeps kServerBufferMs of samples ahead of the
-// sink, enough to ride out a busy machine's stalls, at no cost to the
-// start. A server that goes away, or fails the stream, is reported lost.
+// The sound server's stream as the media device drives it: PulseStream,
+// with its errors and losses told as the clock's other outputs tell them
+// and its trace in the speech diagnostics.
 class PulseOutput final : public SoundOutput {
 public:
-    // What the server is asked to hold ahead of the sink while a clip
-    // plays, and the smallest piece it asks for at a time.
-    static constexpr int kServerBufferMs = 100;
-    static constexpr int kRequestMs = 10;
-    // A server that is not ready with the stream in this long is taken as
-    // not there.
-    static constexpr int kConnectLimitMs = 2000;
-    // The most close waits for what the server still holds to be heard.
-    static constexpr int kLongestDrainMs = 400;
+    static constexpr int kServerBufferMs = PulseStream::kServerBufferMs;
+    static constexpr int kRequestMs = PulseStream::kRequestMs;
+    static constexpr int kConnectLimitMs = PulseStream::kConnectLimitMs;
+    static constexpr int kLongestDrainMs = PulseStream::kLongestDrainMs;
 
     PulseOutput();
     ~PulseOutput() override;
@@ -42,6 +31,5 @@ public:
     [[nodiscard]] static bool serverAnswers(int limitMs);
 
 private:
-    struct Impl;
-    std::unique_ptr<Impl> m_impl;
+    PulseStream m_stream;
 };

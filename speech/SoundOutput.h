@@ -1,32 +1,19 @@
 #pragma once
 
+#include "speech/OutputFormat.h"
+
 #include <QString>
 
-#include <cstddef>
 #include <functional>
 #include <utility>
 
 class ClipQueue;
-
-// The format of an output stream: interleaved 16-bit samples.
-struct OutputFormat {
-    int rate = 0;
-    int channels = 0;
-    std::size_t periodFrames = 0; // frames the stream takes at one call
-};
 
 // The operating system's output stream, as the media device drives it from
 // its own thread: both calls may block for as long as the sound system
 // makes them.
 class SoundOutput {
 public:
-    // The application name and the stream role the sound server is told.
-    static constexpr const char* kAppName = "Zepatone";
-    // PulseAudio's role for event sounds, which desktop sound settings show
-    // as their own volume ("System Sounds") and which role-based ducking
-    // lets lower other streams while it plays.
-    static constexpr const char* kStreamRole = "event";
-
     virtual ~SoundOutput() = default;
 
     // Opens a stream as close to `wanted` as the system allows, calls

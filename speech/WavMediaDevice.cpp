@@ -366,7 +366,7 @@ void WavMediaDevice::open()
     std::unique_ptr<WavStream> stream = d.takePrepared(path, format);
     if (!stream) {
         QString reason;
-        stream = WavStream::open(path, format.rate, format.channels, &reason);
+        stream = openWavStream(path, format.rate, format.channels, &reason);
         if (!stream) {
             d.whySilent = QStringLiteral("%1: %2").arg(path, reason);
             qCDebug(lcSpeech).noquote() << "refused" << path << "-" << reason;
@@ -480,7 +480,7 @@ void WavMediaDevice::warmUp(const QStringList& paths)
         const QFileInfo info(path);
         if (!info.isFile())
             continue;
-        std::unique_ptr<WavStream> stream = WavStream::open(path, format.rate, format.channels);
+        std::unique_ptr<WavStream> stream = openWavStream(path, format.rate, format.channels);
         if (stream)
             d.prepared.push_back({path, info.size(), info.lastModified(), format.rate, format.channels, SteadyClock::now(),
                                   std::move(stream)});

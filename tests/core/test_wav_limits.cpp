@@ -115,7 +115,7 @@ void TestWavLimits::longFilesAreBelieved()
     QVERIFY(writeLongWav(path, rate, channels, seconds * rate * 2 * channels, placeholderSizes, padBytes));
 
     QString reason;
-    const std::unique_ptr<WavStream> stream = WavStream::open(path, 0, 2, &reason);
+    const std::unique_ptr<WavStream> stream = openWavStream(path, 0, 2, &reason);
     QCOMPARE(stream != nullptr, heardSeconds >= 0);
     if (!stream)
         return;
