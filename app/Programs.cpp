@@ -24,10 +24,15 @@ int becomeProgram(const char* name, char* argv[])
 
     char beside[PATH_MAX];
     char installed[PATH_MAX];
-    std::snprintf(beside, sizeof beside, "%s%s", self, name);
-    std::snprintf(installed, sizeof installed, "%s%s/%s", self, ZEPA_PROGRAMS_FROM_BIN, name);
+    const int besideLength = std::snprintf(beside, sizeof beside, "%s%s", self, name);
+    const int installedLength = std::snprintf(installed, sizeof installed, "%s%s/%s", self, ZEPA_PROGRAMS_FROM_BIN, name);
+    if (besideLength < 0 || besideLength >= PATH_MAX || installedLength < 0 || installedLength >= PATH_MAX) {
+        std::fprintf(stderr, "zepatone: the folder this program is installed in has too long a name\n");
+        return 127;
+    }
     int why = ENOENT;
-    for (const char* program : {beside, installed}) {
+    const char* const programs[] = {beside, installed};
+    for (const char* program : programs) {
         ::execv(program, argv);
         if (errno != ENOENT)
             why = errno;

@@ -91,7 +91,7 @@ void TestQuickSpeak::voiceAsTheClockReadsIt_data()
     QTest::addRow("no UTF-8") << QByteArray("*JapaoN\r\n\xff\xfe\r\n*Language\r\nJapanese\r\n") << QByteArray("UTF-8") << false;
     QTest::addRow("a surrogate written as UTF-8")
         << QByteArray("*JapaoN\r\n\xed\xa0\x80\r\n*Language\r\nJapanese\r\n") << QByteArray("UTF-8") << false;
-    QTest::addRow("an overlong slash") << QByteArray("*JapaoN\r\na\xc0\xafb\r\n*Language\r\nJapanese\r\n") << QByteArray("UTF-8") << false;
+    QTest::addRow("an overlong slash") << QByteArray("*JapaoN\r\na\xc0\xaf" "b\r\n*Language\r\nJapanese\r\n") << QByteArray("UTF-8") << false;
     QTest::addRow("a code page") << QByteArray("*GermoN\r\nM\xfcnchen\r\n*Language\r\nGerman\r\n") << QByteArray("ISO-8859-1") << false;
     QTest::addRow("a control character") << QByteArray("*GermoN\r\na\x01" "b\r\n*Language\r\nGerman\r\n") << QByteArray("UTF-8") << false;
     QTest::addRow("a NUL") << QByteArray("*GermoN\r\na\0b\r\n*Language\r\nGerman\r\n", 32) << QByteArray("UTF-8") << false;

@@ -186,14 +186,15 @@ void TestSpeakProgram::handsOver()
     if (deadServer)
         env.insert(QStringLiteral("PULSE_SERVER"), QStringLiteral("unix:%1/no-server").arg(m_scratch.path()));
 
-    PrivateBus bus;
+    std::optional<PrivateBus> bus;
     std::optional<QDBusConnection> connection;
     if (clockOnBus) {
-        QVERIFY(!bus.address().isEmpty());
-        connection.emplace(QDBusConnection::connectToBus(bus.address(), QStringLiteral("test-clock")));
+        bus.emplace();
+        QVERIFY(!bus->address().isEmpty());
+        connection.emplace(QDBusConnection::connectToBus(bus->address(), QStringLiteral("test-clock")));
         QVERIFY(connection->isConnected());
         QVERIFY(connection->registerService(QLatin1String(kBusService)));
-        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus->address());
     }
 
     const Ran ran = run(arguments, env, folder.path());
