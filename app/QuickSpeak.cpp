@@ -213,21 +213,19 @@ std::optional<QuickVoice> quickVoice(std::string_view codeset)
     struct stat info {};
     std::string bytes;
     bool whole = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-    if (whole) {
-        // One byte past the bound tells a file too large for this reading.
-        bytes.resize(kReadLimitBytes + 1);
-        std::size_t have = 0;
-        while (have < bytes.size()) {
-            const ssize_t n = ::read(fd, bytes.data() + have, bytes.size() - have);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0)
-                whole = false;
-            if (n <= 0)
-                break;
-            have += static_cast<std::size_t>(n);
-        }
-        bytes.resize(have);
+    // Read piece by piece: the file is a few hundred bytes, and a buffer of
+    // the whole bound would cost more to clear than the rest of the start.
+    // One byte past the bound tells a file too large for this reading.
+    char piece[4096];
+    while (whole && bytes.size() <= kReadLimitBytes) {
+        const ssize_t n = ::read(fd, piece, sizeof piece);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            whole = false;
+        if (n <= 0)
+            break;
+        bytes.append(piece, static_cast<std::size_t>(n));
     }
     ::close(fd);
     if (!whole)

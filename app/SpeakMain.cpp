@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -119,8 +120,8 @@ public:
     ClipQueue& queue() { return m_queue; }
 
     // Plays the clip to its end; false when the stream went away or stopped
-    // taking samples first.
-    bool play(WavStream& clip)
+    // taking samples first. `meanwhile` runs once the clip is under way.
+    bool play(WavStream& clip, const std::function<void()>& meanwhile)
     {
         m_queue.beginClip();
         bool ended = false;
@@ -139,6 +140,7 @@ public:
             }
         };
         topUp();
+        meanwhile();
         const auto deadline = SteadyClock::now()
                             + std::chrono::duration_cast<SteadyClock::duration>(std::chrono::duration<double>(clip.seconds()))
                             + kLongestOverrun;
@@ -169,32 +171,20 @@ private:
     std::vector<std::int16_t> m_scratch = std::vector<std::int16_t>(kStepSamples);
 };
 
-std::vector<std::unique_ptr<WavStream>> openClips(const std::vector<std::string>& paths, int rate, int channels)
-{
-    std::vector<std::unique_ptr<WavStream>> clips;
-    for (const std::string& path : paths) {
-        std::unique_ptr<WavStream> clip = WavStream::open(path, rate, channels);
-        if (!clip)
-            return {};
-        clips.push_back(std::move(clip));
-    }
-    return clips;
-}
-
 } // namespace
 
 int main(int, char* argv[])
 {
-    std::setlocale(LC_ALL, "");
     const auto byTheClock = [argv] { return becomeProgram("zepatone-clock", argv); };
     if (!serverAllowed(std::getenv("SDL_AUDIODRIVER")))
         return byTheClock();
 
     dbus_threads_init_default();
-    std::vector<std::unique_ptr<WavStream>> clips;
     {
         // Opened first: connecting to the server takes the longest.
         Output output;
+        // The codeset the settings file is read in.
+        std::setlocale(LC_CTYPE, "");
         if (clockOnBus())
             return byTheClock();
         const std::optional<QuickVoice> voice = quickVoice(nl_langinfo(CODESET));
@@ -207,17 +197,35 @@ int main(int, char* argv[])
         const std::optional<std::vector<std::string>> paths = quickClipPaths(*voice, local.tm_hour, local.tm_min, playable);
         if (!paths)
             return byTheClock();
-        clips = openClips(*paths, kRate, kChannels);
-        if (clips.empty() || !output.ready())
-            return byTheClock();
-        if (output.format().rate != kRate || output.format().channels != kChannels)
-            clips = openClips(*paths, output.format().rate, output.format().channels);
-        if (clips.empty())
-            return byTheClock();
 
+        // The first clip opens at once, each next one while the one before
+        // plays. One that turns out unplayable then is passed over, as the
+        // clock passes it over; when the first is, nothing has been heard
+        // yet and the clock's program speaks and explains.
+        int rate = kRate;
+        int channels = kChannels;
+        std::unique_ptr<WavStream> next = WavStream::open(paths->front(), rate, channels);
+        if (!next || !output.ready())
+            return byTheClock();
+        if (output.format().rate != rate || output.format().channels != channels) {
+            rate = output.format().rate;
+            channels = output.format().channels;
+            next = WavStream::open(paths->front(), rate, channels);
+            if (!next)
+                return byTheClock();
+        }
         int heard = 0;
-        for (const std::unique_ptr<WavStream>& clip : clips) {
-            if (!output.play(*clip))
+        for (std::size_t i = 0; i < paths->size(); ++i) {
+            std::unique_ptr<WavStream> clip = std::move(next);
+            const auto openNext = [&] {
+                if (i + 1 < paths->size())
+                    next = WavStream::open((*paths)[i + 1], rate, channels);
+            };
+            if (!clip) {
+                openNext();
+                continue;
+            }
+            if (!output.play(*clip, openNext))
                 break;
             ++heard;
         }

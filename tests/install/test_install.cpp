@@ -43,6 +43,9 @@ private slots:
     void initTestCase();
     void programs_data();
     void programs();
+    void ownPrograms_data();
+    void ownPrograms();
+    void installedClockStarts();
     void icons_data();
     void icons();
     void scalableIcon();
@@ -79,6 +82,51 @@ void TestInstall::programs()
     const QFileInfo program(installed(QStringLiteral("bin/") + name));
     QVERIFY2(program.isFile(), qPrintable(program.filePath()));
     QVERIFY(program.isExecutable());
+}
+
+void TestInstall::ownPrograms_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QStringList>("notLoaded"); // libraries the program must not load
+    const QStringList qt{"libQt6Core", "libQt6Gui", "libQt6Widgets", "libQt6DBus", "libSDL2"};
+    QTest::addRow("bin/zepatone") << QStringLiteral("bin/zepatone") << (qt + QStringList{"libpulse", "libstdc++"});
+    QTest::addRow("zepatone-speak") << QStringLiteral("libexec/zepatone/zepatone-speak") << qt;
+    QTest::addRow("zepatone-clock") << QStringLiteral("libexec/zepatone/zepatone-clock") << QStringList();
+}
+
+// `zepatone` starts one of the two programs kept out of the path; the one
+// that speaks once, and `zepatone` itself, load nothing of Qt, whose
+// loading alone takes longer than the sound server takes to start a clip.
+void TestInstall::ownPrograms()
+{
+    QFETCH(QString, name);
+    QFETCH(QStringList, notLoaded);
+    const QFileInfo program(installed(name));
+    QVERIFY2(program.isFile() && program.isExecutable(), qPrintable(program.filePath()));
+    const Run ldd = run(QStringLiteral("ldd"), {program.filePath()});
+    QCOMPARE(ldd.exitCode, 0);
+    for (const QString& library : notLoaded)
+        QVERIFY2(!ldd.output.contains(library), qPrintable(library + QStringLiteral(" in ") + ldd.output));
+}
+
+// The installed `zepatone` finds the clock's program where the installation
+// put it, and hands it the arguments.
+void TestInstall::installedClockStarts()
+{
+    const Run version = run(installed(QStringLiteral("bin/zepatone")), {QStringLiteral("--version")});
+    QCOMPARE(version.exitCode, 0);
+    QVERIFY2(version.output.startsWith(QLatin1String("zepatone ")), qPrintable(version.output + version.error));
+    const Run refused = run(installed(QStringLiteral("bin/zepatone")), {QStringLiteral("--speek")});
+    QCOMPARE(refused.exitCode, 2);
+
+    // Copied away from its installation it has nothing to start.
+    QTemporaryDir alone;
+    QVERIFY(alone.isValid());
+    const QString copy = alone.filePath(QStringLiteral("zepatone"));
+    QVERIFY(QFile::copy(installed(QStringLiteral("bin/zepatone")), copy));
+    const Run lost = run(copy, {QStringLiteral("--version")});
+    QCOMPARE(lost.exitCode, 127);
+    QVERIFY2(lost.error.contains(QLatin1String("zepatone-clock")), qPrintable(lost.error));
 }
 
 void TestInstall::icons_data()
