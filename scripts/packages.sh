@@ -5,7 +5,8 @@ ZEPA_BUILD_PACKAGES=(g++ cmake pkg-config qt6-base-dev libsdl2-dev libsndfile1-d
                      libespeak-ng-dev espeak-ng-data fonts-ipafont-mincho fonts-ipafont-gothic
                      librsvg2-bin festival festvox-us-slt-hts flite1-dev libebur128-dev libpulse-dev)
 # pocketsphinx and its English model serve the voice benchmark only; the
-# private sound server, its tools and the load, the sound benchmark only.
+# private sound server and its tools, the sound server's stream test and the
+# sound benchmark; the load, the sound benchmark only.
 ZEPA_TEST_PACKAGES=(clang libclang-rt-14-dev xvfb xauth xdotool dbus lintian desktop-file-utils appstream man-db
                     pocketsphinx pocketsphinx-en-us pulseaudio pulseaudio-utils stress-ng)
 
