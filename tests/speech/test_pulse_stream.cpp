@@ -5,6 +5,7 @@
 
 #include "core/ClipQueue.h"
 #include "speech/PulseStream.h"
+#include "tests/support/PrivatePulse.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -50,79 +51,28 @@ private:
     std::vector<std::string> m_reasons;
 };
 
-// A private PulseAudio with one null sink, which this process's streams
-// reach through PULSE_SERVER while it lives.
+// The test's own PulseAudio, which this process's streams reach through
+// PULSE_SERVER while it lives.
 class PrivateServer {
 public:
     PrivateServer()
     {
-        const QString pulse = QStandardPaths::findExecutable(QStringLiteral("pulseaudio"));
-        if (pulse.isEmpty() || !m_runtime.isValid())
+        if (!m_pulse.whyNot().isEmpty())
             return;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime.path());
-        env.insert(QStringLiteral("PULSE_RUNTIME_PATH"), m_runtime.path());
-        env.insert(QStringLiteral("HOME"), m_runtime.path());
-        m_server.setProcessEnvironment(env);
-        m_server.setStandardOutputFile(QProcess::nullDevice());
-        m_server.setStandardErrorFile(m_runtime.filePath(QStringLiteral("server.log")));
-        m_server.start(pulse, {QStringLiteral("-n"), QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"),
-                               QStringLiteral("--use-pid-file=no"), QStringLiteral("-F"), QStringLiteral("/dev/null"),
-                               QStringLiteral("-L"), QStringLiteral("module-null-sink sink_name=zepa_test rate=48000 channels=2"),
-                               QStringLiteral("-L"),
-                               QStringLiteral("module-native-protocol-unix socket=%1 auth-anonymous=1").arg(socket())});
-        if (!m_server.waitForStarted())
-            return;
-        qputenv("PULSE_SERVER", "unix:" + QFile::encodeName(socket()));
+        qputenv("PULSE_SERVER", m_pulse.serverAddress().toLocal8Bit());
         for (int i = 0; i < 100 && !PulseStream::serverAnswers(100); ++i)
             std::this_thread::sleep_for(50ms);
         m_up = PulseStream::serverAnswers(1000);
     }
-    ~PrivateServer()
-    {
-        stop();
-        qunsetenv("PULSE_SERVER");
-    }
+    ~PrivateServer() { qunsetenv("PULSE_SERVER"); }
     PrivateServer(const PrivateServer&) = delete;
     PrivateServer& operator=(const PrivateServer&) = delete;
 
     [[nodiscard]] bool up() const { return m_up; }
-    [[nodiscard]] QString log() const
-    {
-        QFile file(m_runtime.filePath(QStringLiteral("server.log")));
-        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-    }
-    void stop()
-    {
-        if (m_server.state() == QProcess::NotRunning)
-            return;
-        m_server.kill();
-        m_server.waitForFinished();
-    }
-    // What `pactl list sink-inputs` says of the server's streams now.
-    [[nodiscard]] QString sinkInputs() const
-    {
-        QProcess pactl;
-        pactl.start(QStringLiteral("pactl"), {QStringLiteral("list"), QStringLiteral("sink-inputs")});
-        if (!pactl.waitForFinished(5000))
-            return QStringLiteral("(pactl did not answer)");
-        return QString::fromUtf8(pactl.readAllStandardOutput());
-    }
-
-    // Records what the null sink plays, as 16-bit stereo at kRate, until
-    // the process is ended.
-    void startRecording(QProcess& parec) const
-    {
-        parec.start(QStringLiteral("parec"), {QStringLiteral("-d"), QStringLiteral("zepa_test.monitor"), QStringLiteral("--raw"),
-                                              QStringLiteral("--format=s16le"), QStringLiteral("--rate=%1").arg(kRate),
-                                              QStringLiteral("--channels=%1").arg(kChannels), QStringLiteral("--latency-msec=20")});
-    }
+    PrivatePulse& pulse() { return m_pulse; }
 
 private:
-    [[nodiscard]] QString socket() const { return m_runtime.filePath(QStringLiteral("native")); }
-
-    QTemporaryDir m_runtime;
-    QProcess m_server;
+    PrivatePulse m_pulse;
     bool m_up = false;
 };
 
@@ -225,15 +175,14 @@ void TestPulseStream::aClipIsPlayedOutAndTheStreamCorksAfterIt()
     QVERIFY2(debug.front().starts_with("server stream: "), debug.front().c_str());
 
     // Opened corked, before any sample: the server holds no silence.
-    QString inputs = server.sinkInputs();
+    QString inputs = server.pulse().sinkInputs();
     QVERIFY2(inputs.contains(QLatin1String("application.name = \"Zepatone\"")), qPrintable(inputs));
     QVERIFY2(inputs.contains(QLatin1String("media.role = \"event\"")), qPrintable(inputs));
     QVERIFY2(inputs.contains(QLatin1String("Corked: yes")), qPrintable(inputs));
 
-    QProcess parec;
-    server.startRecording(parec);
-    QVERIFY(parec.waitForStarted());
-    std::this_thread::sleep_for(200ms); // until the recording runs
+    QTemporaryDir scratch;
+    const QString recorded = scratch.filePath(QStringLiteral("heard.raw"));
+    QVERIFY(server.pulse().startRecording(recorded));
 
     QElapsedTimer played;
     played.start();
@@ -244,8 +193,8 @@ void TestPulseStream::aClipIsPlayedOutAndTheStreamCorksAfterIt()
     QVERIFY2(played.elapsed() >= 1000 * kClipFrames / kRate - PulseStream::kServerBufferMs - 20, qPrintable(QString::number(played.elapsed())));
 
     // Once all of it was heard and nothing waits, the stream corks again.
-    QVERIFY2(waitFor([&] { return server.sinkInputs().contains(QLatin1String("Corked: yes")); }, 3000ms),
-             qPrintable(server.sinkInputs()));
+    QVERIFY2(waitFor([&] { return server.pulse().sinkInputs().contains(QLatin1String("Corked: yes")); }, 3000ms),
+             qPrintable(server.pulse().sinkInputs()));
 
     // A second clip uncorks it, plays out, and close lets the rest be heard.
     QCOMPARE(playClip(queue, tone(kClipFrames / 3, 1)), ClipQueue::Progress::PlayedOut);
@@ -254,7 +203,7 @@ void TestPulseStream::aClipIsPlayedOutAndTheStreamCorksAfterIt()
     stream.close();
     QVERIFY2(closing.elapsed() < PulseStream::kLongestDrainMs + 300, qPrintable(QString::number(closing.elapsed())));
     QVERIFY(stream.latencyMs() < 0.0);
-    inputs = server.sinkInputs();
+    inputs = server.pulse().sinkInputs();
     QVERIFY2(!inputs.contains(QLatin1String("Zepatone")), qPrintable(inputs));
     QVERIFY(lost.reasons().empty());
 
@@ -262,9 +211,10 @@ void TestPulseStream::aClipIsPlayedOutAndTheStreamCorksAfterIt()
     // second, which the server held when close was called, while close
     // drained it.
     std::this_thread::sleep_for(300ms);
-    parec.terminate();
-    QVERIFY(parec.waitForFinished(5000));
-    const QByteArray recording = parec.readAllStandardOutput();
+    server.pulse().stopRecording();
+    QFile recordedFile(recorded);
+    QVERIFY(recordedFile.open(QIODevice::ReadOnly));
+    const QByteArray recording = recordedFile.readAll();
     const int first = heardFrames(recording, 0);
     const int second = heardFrames(recording, 1);
     const QString heard = QStringLiteral("%1 of %2 frames and %3 of %4 heard").arg(first).arg(kClipFrames).arg(second).arg(kClipFrames / 3);
@@ -288,7 +238,7 @@ void TestPulseStream::aServerThatGoesIsReportedLostOnce()
     std::string error;
     QVERIFY2(openLikeTheDevice(stream, queue, granted, error), error.c_str());
 
-    server.stop();
+    server.pulse().stop();
     QVERIFY(waitFor([&] { return !lost.reasons().empty(); }, 3000ms));
     std::this_thread::sleep_for(300ms);
     const std::vector<std::string> reasons = lost.reasons();

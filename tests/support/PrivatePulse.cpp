@@ -50,9 +50,7 @@ PrivatePulse::PrivatePulse()
            && m_server.state() == QProcess::Running)
         QThread::msleep(20);
     if (!QFile::exists(m_runtime.filePath(QStringLiteral("native")))) {
-        QFile log(m_runtime.filePath(QStringLiteral("server.log")));
-        m_whyNot = QStringLiteral("pulseaudio made no socket: %1")
-                       .arg(log.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(log.readAll()) : QString());
+        m_whyNot = QStringLiteral("pulseaudio made no socket: %1").arg(log());
         end(m_server);
     }
 }
@@ -63,14 +61,43 @@ PrivatePulse::~PrivatePulse()
     end(m_server);
 }
 
+QString PrivatePulse::serverAddress() const
+{
+    return QStringLiteral("unix:") + m_runtime.filePath(QStringLiteral("native"));
+}
+
 QProcessEnvironment PrivatePulse::clientEnvironment() const
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove(QStringLiteral("SDL_AUDIODRIVER"));
-    env.insert(QStringLiteral("PULSE_SERVER"), QStringLiteral("unix:") + m_runtime.filePath(QStringLiteral("native")));
+    env.insert(QStringLiteral("PULSE_SERVER"), serverAddress());
     env.insert(QStringLiteral("PULSE_SINK"), QLatin1String(kSink));
     env.insert(QStringLiteral("PULSE_RUNTIME_PATH"), m_runtime.path());
     return env;
+}
+
+QString PrivatePulse::sinkInputs() const
+{
+    QProcess pactl;
+    pactl.setProcessEnvironment(clientEnvironment());
+    pactl.start(QStringLiteral("pactl"), {QStringLiteral("list"), QStringLiteral("sink-inputs")});
+    if (!pactl.waitForFinished(5000))
+        return QStringLiteral("(pactl did not answer)");
+    return QString::fromUtf8(pactl.readAllStandardOutput());
+}
+
+QString PrivatePulse::log() const
+{
+    QFile file(m_runtime.filePath(QStringLiteral("server.log")));
+    return file.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(file.readAll()) : QString();
+}
+
+void PrivatePulse::stop()
+{
+    if (m_server.state() == QProcess::NotRunning)
+        return;
+    m_server.kill();
+    m_server.waitForFinished(3000);
 }
 
 bool PrivatePulse::startRecording(const QString& rawFile)

@@ -20,8 +20,16 @@ public:
 
     // Empty when the server runs; otherwise why it does not (for a skip).
     [[nodiscard]] const QString& whyNot() const { return m_whyNot; }
+    // Where clients reach it ("unix:" and its socket), for PULSE_SERVER.
+    [[nodiscard]] QString serverAddress() const;
     // Unset variables of the sound libraries, and the server and sink set.
     [[nodiscard]] QProcessEnvironment clientEnvironment() const;
+    // What `pactl list sink-inputs` says of the server's streams now.
+    [[nodiscard]] QString sinkInputs() const;
+    // What the server wrote to its diagnostics output.
+    [[nodiscard]] QString log() const;
+    // Kills the server, as a crash would end it.
+    void stop();
 
     // Records what reaches the sink to a file of raw 16-bit stereo samples
     // at 48 kHz, until stopRecording.
