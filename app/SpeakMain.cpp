@@ -34,34 +34,11 @@ namespace {
 using SteadyClock = std::chrono::steady_clock;
 using Ms = std::chrono::milliseconds;
 
-// The stream the clock's media device asks for, and what it keeps in its
-// ring: the same here, so that the clips sound as the clock plays them.
-constexpr int kRate = 48000;
-constexpr int kChannels = 2;
-constexpr int kPeriodMs = 10;
-constexpr int kRingMs = 500;
-constexpr std::size_t kStepSamples = 8192;
-// How long past its length a clip may take before it counts as played, and
-// how long the end waits for the last samples to leave the queue.
-constexpr auto kLongestOverrun = std::chrono::seconds(2);
-constexpr auto kLongestDrain = Ms(250);
-
-// SDL's driver variable names the output the user asked for: the server's
-// stream only when it names none or the server.
-bool serverAllowed(const char* sdlAudioDriver)
-{
-    if (!sdlAudioDriver)
-        return true;
-    std::string driver(sdlAudioDriver);
-    const auto blank = [](unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
-    while (!driver.empty() && blank(static_cast<unsigned char>(driver.back())))
-        driver.pop_back();
-    const auto first = std::find_if_not(driver.begin(), driver.end(), [&](char c) { return blank(static_cast<unsigned char>(c)); });
-    driver.erase(driver.begin(), first);
-    std::transform(driver.begin(), driver.end(), driver.begin(),
-                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
-    return driver.empty() || driver == "pulseaudio" || driver == "pulse";
-}
+constexpr int kRate = PlayerStream::kPreferredRate;
+constexpr int kChannels = PlayerStream::kOutputChannels;
+constexpr int kPeriodMs = PlayerStream::kPeriodMs;
+constexpr int kRingMs = PlayerStream::kRingMs;
+constexpr std::size_t kStepSamples = PlayerStream::kStepSamples;
 
 // Whether a clock holds its name on the session bus. No bus, or one that
 // does not answer the question, holds no clock.
@@ -143,7 +120,7 @@ public:
         meanwhile();
         const auto deadline = SteadyClock::now()
                             + std::chrono::duration_cast<SteadyClock::duration>(std::chrono::duration<double>(clip.seconds()))
-                            + kLongestOverrun;
+                            + PlayerStream::kLongestOverrun;
         ClipQueue::Progress progress = ClipQueue::Progress::NeedsData;
         while ((progress = m_queue.wait(deadline, !ended)) == ClipQueue::Progress::NeedsData)
             topUp();
@@ -155,7 +132,7 @@ public:
     // what the server holds.
     void finish()
     {
-        const auto until = SteadyClock::now() + kLongestDrain;
+        const auto until = SteadyClock::now() + PlayerStream::kLongestDrain;
         while (!m_queue.drained() && SteadyClock::now() < until)
             std::this_thread::sleep_for(Ms(kPeriodMs / 2));
         m_stream.close();
@@ -176,7 +153,8 @@ private:
 int main(int, char* argv[])
 {
     const auto byTheClock = [argv] { return becomeProgram("zepatone-clock", argv); };
-    if (!serverAllowed(std::getenv("SDL_AUDIODRIVER")))
+    const char* driver = std::getenv("SDL_AUDIODRIVER");
+    if (!PulseStream::allowedBy(driver ? driver : ""))
         return byTheClock();
 
     dbus_threads_init_default();

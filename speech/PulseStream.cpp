@@ -436,3 +436,17 @@ double PulseStream::latencyMs()
         return -1.0;
     return negative ? -double(usec) / 1000.0 : double(usec) / 1000.0;
 }
+
+bool PulseStream::allowedBy(std::string_view sdlAudioDriver)
+{
+    const auto blank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    while (!sdlAudioDriver.empty() && blank(sdlAudioDriver.front()))
+        sdlAudioDriver.remove_prefix(1);
+    while (!sdlAudioDriver.empty() && blank(sdlAudioDriver.back()))
+        sdlAudioDriver.remove_suffix(1);
+    std::string driver(sdlAudioDriver);
+    for (char& c : driver)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return driver.empty() || driver == "pulseaudio" || driver == "pulse";
+}

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 class ClipQueue;
 
@@ -53,6 +54,9 @@ public:
     [[nodiscard]] bool everConnected() const;
     // Whether a sound server answers a connection now, within `limitMs`.
     [[nodiscard]] static bool serverAnswers(int limitMs);
+    // Whether SDL's driver variable, as the user set it, leaves the output
+    // to the server: it names no driver, or the server's.
+    [[nodiscard]] static bool allowedBy(std::string_view sdlAudioDriver);
 
     // Called, from the client library's thread, when the open stream has
     // gone for good: its server went away or failed it. The stream takes

@@ -1,6 +1,7 @@
 #include "speech/SystemOutput.h"
 
 #include "speech/PulseOutput.h"
+#include "speech/PulseStream.h"
 #include "speech/SdlOutput.h"
 #include "speech/SpeechLog.h"
 
@@ -31,8 +32,7 @@ SystemOutput::~SystemOutput()
 
 bool SystemOutput::serverAllowed(const QByteArray& sdlAudioDriver)
 {
-    const QByteArray driver = sdlAudioDriver.trimmed().toLower();
-    return driver.isEmpty() || driver == "pulseaudio" || driver == "pulse";
+    return PulseStream::allowedBy(std::string_view(sdlAudioDriver.constData(), static_cast<std::size_t>(sdlAudioDriver.size())));
 }
 
 bool SystemOutput::open(const OutputFormat& wanted, ClipQueue& queue, const std::function<void(const OutputFormat&)>& ready,

@@ -28,15 +28,13 @@ using Ms = std::chrono::milliseconds;
 constexpr int kModeNotReady = 524;
 constexpr int kModeStopped = 525;
 
-// The most a clip may outlast its own length before the mode stops reading
-// playing, whatever the output did.
-constexpr auto kLongestOverrun = std::chrono::seconds(2);
-// What the ring holds ahead of the output.
-constexpr int kRingMs = 500;
-// The most the device waits, when it is destroyed, for what it has queued.
-constexpr auto kLongestDrain = Ms(250);
-// Samples decoded per step while a clip plays.
-constexpr std::size_t kStepSamples = 8192;
+// The mode stops reading playing kLongestOverrun past a clip's length;
+// the device, when it is destroyed, waits at most kLongestDrain for what it
+// has queued.
+constexpr auto kLongestOverrun = PlayerStream::kLongestOverrun;
+constexpr int kRingMs = PlayerStream::kRingMs;
+constexpr auto kLongestDrain = PlayerStream::kLongestDrain;
+constexpr std::size_t kStepSamples = PlayerStream::kStepSamples;
 
 double msSince(SteadyClock::time_point start)
 {

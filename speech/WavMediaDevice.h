@@ -1,6 +1,7 @@
 #pragma once
 
 #include "speech/MediaDevice.h"
+#include "speech/OutputFormat.h"
 
 #include <memory>
 
@@ -22,9 +23,9 @@ public:
     // machine's byte order, kOutputChannels interleaved, at kPreferredRate
     // unless the system insists on another rate, delivered in periods of
     // kPeriodMs.
-    static constexpr int kPreferredRate = 48000;
-    static constexpr int kOutputChannels = 2;
-    static constexpr int kPeriodMs = 10;
+    static constexpr int kPreferredRate = PlayerStream::kPreferredRate;
+    static constexpr int kOutputChannels = PlayerStream::kOutputChannels;
+    static constexpr int kPeriodMs = PlayerStream::kPeriodMs;
 
     // How long OPEN waits for the output to be ready.
     static constexpr int kOpenWaitMs = 200;
