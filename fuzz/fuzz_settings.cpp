@@ -7,8 +7,14 @@
 // The model stands in for the window so that thousands of inputs a second
 // are tried; the settings tests hold it to what a real window's start-up
 // makes of the same files.
+//
+// Speaking once reads the same files without Qt: wherever that reading
+// answers, it must come to the voice folder and reading order this one
+// does.
 
+#include "app/QuickSpeak.h"
 #include "core/AlarmTime.h"
+#include "core/FolderName.h"
 #include "core/IntervalTable.h"
 #include "core/RestoredChoices.h"
 #include "core/SettingsText.h"
@@ -57,6 +63,17 @@ struct Run {
     QByteArray written;
 };
 
+void checkQuickReading(const QByteArray& bytes, const ChoiceState& state)
+{
+    const std::optional<QuickVoice> quick
+        = quickVoiceOf(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), localeCodeset().toStdString());
+    if (!quick)
+        return;
+    require(!state.languageFolder.isEmpty(), "the quick reading found a voice folder where there is none");
+    require(quick->folder == folderNameBytes(state.languageFolder).toStdString(), "the quick reading found another voice folder");
+    require(quick->order == kSlots[static_cast<std::size_t>(state.selectedSlot)].order, "the quick reading found another order");
+}
+
 } // namespace
 
 // The code page is the one of the user's locale, as in the program.
@@ -70,6 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     const Run first(bytes);
+    checkQuickReading(bytes, first.state);
     const Run second(first.written);
     require(second.written == first.written, "a written file reads back to a different file");
     return 0;

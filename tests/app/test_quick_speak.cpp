@@ -79,6 +79,8 @@ void TestQuickSpeak::voiceAsTheClockReadsIt_data()
     QTest::addRow("a byte order mark")
         << QByteArray("\xef\xbb\xbf*Language\r\nSpanish\r\n") << QByteArray("UTF-8") << true;
     QTest::addRow("ASCII in the C locale") << QByteArray("*Language\r\nItalian\r\n") << QByteArray("ANSI_X3.4-1968") << true;
+    QTest::addRow("UTF-8 in the C locale")
+        << QByteArray("*JapaoN\r\n\xe5\xa3\xb0\r\n*Language\r\nJapanese\r\n") << QByteArray("ANSI_X3.4-1968") << true;
     QTest::addRow("ASCII in a Latin-1 locale") << QByteArray("*Language\r\nItalian\r\n") << QByteArray("ISO-8859-1") << true;
     QTest::addRow("a part longer than a name is passed over")
         << QByteArray("*GermoN\r\n" + longPart + "\r\n*Language\r\nGerman\r\n") << QByteArray("UTF-8") << true;
