@@ -4,6 +4,7 @@
 // start, then silence that takes no disk.
 
 #include "core/WavDecoder.h"
+#include "tests/support/RiffBytes.h"
 #include "tests/support/WorkDir.h"
 
 #include <QFile>
@@ -19,20 +20,6 @@ namespace {
 
 constexpr int kToneHz = 440;
 constexpr double kToneSeconds = 0.25;
-
-void append16(QByteArray& bytes, quint16 value)
-{
-    char le[2];
-    qToLittleEndian(value, le);
-    bytes.append(le, 2);
-}
-
-void append32(QByteArray& bytes, quint32 value)
-{
-    char le[4];
-    qToLittleEndian(value, le);
-    bytes.append(le, 4);
-}
 
 // A 16-bit PCM file of dataBytes sound bytes, the first quarter second a
 // tone in every channel. Sizes are placeholders when asked for; padBytes of

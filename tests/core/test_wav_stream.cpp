@@ -4,6 +4,7 @@
 
 #include "core/WavDecoder.h"
 #include "core/WavStream.h"
+#include "tests/support/RiffBytes.h"
 #include "tests/support/WorkDir.h"
 
 #include <QFile>
@@ -19,20 +20,6 @@
 #include <string>
 
 namespace {
-
-void append16(QByteArray& bytes, quint16 value)
-{
-    char le[2];
-    qToLittleEndian(value, le);
-    bytes.append(le, 2);
-}
-
-void append32(QByteArray& bytes, quint32 value)
-{
-    char le[4];
-    qToLittleEndian(value, le);
-    bytes.append(le, 4);
-}
 
 // A 16-bit PCM file of a 440 Hz tone; `soundBytes` beyond the header, of
 // which the tone fills what `frames` holds and the rest is silence. The data
