@@ -7,9 +7,6 @@
 
 #include <unistd.h>
 
-// Plain C calls only: the program that starts the others loads nothing it
-// does not need, so that what it starts is not kept waiting.
-
 int becomeProgram(const char* name, char* argv[])
 {
     char self[PATH_MAX];

@@ -12,6 +12,7 @@
 #include <clocale>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <functional>
 #include <memory>
@@ -23,11 +24,14 @@
 
 #include <langinfo.h>
 
-// `zepatone --speak` with no clock running: says the time once through the
-// sound server, with the clock's own decoder, clip queue and server stream.
+// `zepatone`: says the time once (--speak alone) through the sound server,
+// with the clock's own decoder, clip queue and server stream, and hands
+// everything else to the clock's program, which it starts in its place.
 // Whatever it cannot settle exactly by itself (a clock on the bus, no
-// server, a voice it cannot be sure of) it leaves to the clock's program,
-// which speaks as it always has and explains what went wrong.
+// server, a voice it cannot be sure of) it leaves to the clock's program
+// too, which speaks as it always has and explains what went wrong. It needs
+// neither Qt nor the window system, whose loading alone takes longer than
+// the sound server takes to start a clip.
 
 namespace {
 
@@ -96,13 +100,21 @@ public:
     [[nodiscard]] const OutputFormat& format() const { return m_format; }
     ClipQueue& queue() { return m_queue; }
 
-    // Plays the clip to its end; false when the stream went away or stopped
-    // taking samples first. `meanwhile` runs once the clip is under way.
-    bool play(WavStream& clip, const std::function<void()>& meanwhile)
+    // Plays the clip to its end, starting with the samples already read of
+    // it (`head`); false when the stream went away or stopped taking samples
+    // first. `meanwhile` runs once the clip is under way.
+    bool play(WavStream& clip, const std::vector<std::int16_t>& head, const std::function<void()>& meanwhile)
     {
         m_queue.beginClip();
         bool ended = false;
+        std::size_t headWritten = 0;
         const auto topUp = [&] {
+            while (headWritten < head.size()) {
+                const std::size_t n = m_queue.write(head.data() + headWritten, head.size() - headWritten);
+                if (n == 0)
+                    return;
+                headWritten += n;
+            }
             while (!ended) {
                 const std::size_t room = m_queue.room();
                 if (room < kStepSamples / 4)
@@ -148,19 +160,31 @@ private:
     std::vector<std::int16_t> m_scratch = std::vector<std::int16_t>(kStepSamples);
 };
 
+// The first samples of a clip, read while the stream is still opening.
+std::vector<std::int16_t> headOf(WavStream& clip)
+{
+    std::vector<std::int16_t> head(kStepSamples);
+    head.resize(clip.read(head.data(), head.size()));
+    return head;
+}
+
 } // namespace
 
-int main(int, char* argv[])
+int main(int argc, char* argv[])
 {
     const auto byTheClock = [argv] { return becomeProgram("zepatone-clock", argv); };
+    if (argc != 2 || std::strcmp(argv[1], "--speak") != 0)
+        return byTheClock();
     const char* driver = std::getenv("SDL_AUDIODRIVER");
     if (!PulseStream::allowedBy(driver ? driver : ""))
         return byTheClock();
 
     dbus_threads_init_default();
     {
-        // Opened first: connecting to the server takes the longest.
+        // Opened first: connecting to the server takes the longest. Its
+        // thread starts now rather than when this one next waits.
         Output output;
+        std::this_thread::yield();
         // The codeset the settings file is read in.
         std::setlocale(LC_CTYPE, "");
         if (clockOnBus())
@@ -183,7 +207,10 @@ int main(int, char* argv[])
         int rate = kRate;
         int channels = kChannels;
         std::unique_ptr<WavStream> next = WavStream::open(paths->front(), rate, channels);
-        if (!next || !output.ready())
+        if (!next)
+            return byTheClock();
+        std::vector<std::int16_t> head = headOf(*next);
+        if (!output.ready())
             return byTheClock();
         if (output.format().rate != rate || output.format().channels != channels) {
             rate = output.format().rate;
@@ -191,6 +218,7 @@ int main(int, char* argv[])
             next = WavStream::open(paths->front(), rate, channels);
             if (!next)
                 return byTheClock();
+            head = headOf(*next);
         }
         int heard = 0;
         for (std::size_t i = 0; i < paths->size(); ++i) {
@@ -203,7 +231,7 @@ int main(int, char* argv[])
                 openNext();
                 continue;
             }
-            if (!output.play(*clip, openNext))
+            if (!output.play(*clip, i == 0 ? head : std::vector<std::int16_t>(), openNext))
                 break;
             ++heard;
         }

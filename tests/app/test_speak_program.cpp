@@ -1,6 +1,6 @@
-// `zepatone` as a user starts it: which program does the work, and the
-// time spoken once through a sound server of the test's own by the program
-// that needs no Qt. The clock's program is a stand-in here that notes what
+// `zepatone` as a user starts it: whether it hands over to the clock's
+// program, and the time it speaks once by itself, without Qt, through a
+// sound server of the test's own. The clock's program is a stand-in here that notes what
 // it was asked, so that every case shows who answered.
 
 #include "app/BusNames.h"
@@ -94,14 +94,13 @@ private:
 void TestSpeakProgram::initTestCase()
 {
     QVERIFY(m_programs.isValid() && m_scratch.isValid());
-    QVERIFY(QFile::copy(QStringLiteral(ZEPA_FRONT), m_programs.filePath(QStringLiteral("zepatone"))));
-    QVERIFY(QFile::copy(QStringLiteral(ZEPA_QUICK), m_programs.filePath(QStringLiteral("zepatone-speak"))));
+    QVERIFY(QFile::copy(QStringLiteral(ZEPA_SPEAKER), m_programs.filePath(QStringLiteral("zepatone"))));
     QFile clock(m_programs.filePath(QStringLiteral("zepatone-clock")));
     QVERIFY(clock.open(QIODevice::WriteOnly));
     clock.write("#!/bin/sh\nprintf '%s\\n' \"$0\" \"$@\" > \"$ZEPA_TEST_MARK\"\nexit 3\n");
     clock.close();
     const auto executable = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
-    for (const char* name : {"zepatone", "zepatone-speak", "zepatone-clock"})
+    for (const char* name : {"zepatone", "zepatone-clock"})
         QVERIFY(QFile::setPermissions(m_programs.filePath(QLatin1String(name)), executable));
 }
 

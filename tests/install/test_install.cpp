@@ -89,14 +89,13 @@ void TestInstall::ownPrograms_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QStringList>("notLoaded"); // libraries the program must not load
     const QStringList qt{"libQt6Core", "libQt6Gui", "libQt6Widgets", "libQt6DBus", "libSDL2"};
-    QTest::addRow("bin/zepatone") << QStringLiteral("bin/zepatone") << (qt + QStringList{"libpulse", "libstdc++"});
-    QTest::addRow("zepatone-speak") << QStringLiteral("libexec/zepatone/zepatone-speak") << qt;
+    QTest::addRow("bin/zepatone") << QStringLiteral("bin/zepatone") << qt;
     QTest::addRow("zepatone-clock") << QStringLiteral("libexec/zepatone/zepatone-clock") << QStringList();
 }
 
-// `zepatone` starts one of the two programs kept out of the path; the one
-// that speaks once, and `zepatone` itself, load nothing of Qt, whose
-// loading alone takes longer than the sound server takes to start a clip.
+// `zepatone` speaks once by itself or starts the clock's program, kept out
+// of the path; it loads nothing of Qt, whose loading alone takes longer
+// than the sound server takes to start a clip.
 void TestInstall::ownPrograms()
 {
     QFETCH(QString, name);
