@@ -16,9 +16,7 @@
 #include <ctime>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -98,7 +96,6 @@ public:
         return m_open;
     }
     [[nodiscard]] const OutputFormat& format() const { return m_format; }
-    ClipQueue& queue() { return m_queue; }
 
     // Plays the clip to its end, starting with the samples already read of
     // it (`head`); false when the stream went away or stopped taking samples
