@@ -61,38 +61,30 @@ bool clockOnBus()
     return owned;
 }
 
-// The server's stream, opened on a thread of its own while the bus is
-// asked and the voice read.
+// The server's stream, and the clips played through it.
 class Output {
 public:
-    Output()
-    {
-        m_stream.setLostHandler([this](const std::string&) { m_queue.outputLost(); });
-        m_opener = std::thread([this] {
-            const OutputFormat wanted{kRate, kChannels, static_cast<std::size_t>(kRate * kPeriodMs / 1000)};
-            std::string error;
-            m_open = m_stream.open(wanted, m_queue, [this](const OutputFormat& got) {
-                m_format = got;
-                const auto channels = static_cast<std::size_t>(got.channels);
-                m_queue.setFormat(got.channels, got.periodFrames * channels,
-                                  static_cast<std::size_t>(got.rate) * kRingMs / 1000 * channels);
-            }, error);
-        });
-    }
+    Output() { m_stream.setLostHandler([this](const std::string&) { m_queue.outputLost(); }); }
     ~Output()
     {
-        ready();
         if (m_open)
             m_stream.close();
     }
     Output(const Output&) = delete;
     Output& operator=(const Output&) = delete;
 
-    // Whether the stream opened; waits for the attempt to end.
-    bool ready()
+    // Opens the stream the clock's media device would; false when the
+    // server does not take it.
+    bool open()
     {
-        if (m_opener.joinable())
-            m_opener.join();
+        const OutputFormat wanted{kRate, kChannels, static_cast<std::size_t>(kRate * kPeriodMs / 1000)};
+        std::string error;
+        m_open = m_stream.open(wanted, m_queue, [this](const OutputFormat& got) {
+            m_format = got;
+            const auto channels = static_cast<std::size_t>(got.channels);
+            m_queue.setFormat(got.channels, got.periodFrames * channels,
+                              static_cast<std::size_t>(got.rate) * kRingMs / 1000 * channels);
+        }, error);
         return m_open;
     }
     [[nodiscard]] const OutputFormat& format() const { return m_format; }
@@ -153,16 +145,48 @@ private:
     PulseStream m_stream;
     OutputFormat m_format;
     bool m_open = false;
-    std::thread m_opener;
     std::vector<std::int16_t> m_scratch = std::vector<std::int16_t>(kStepSamples);
 };
 
-// The first samples of a clip, read while the stream is still opening.
-std::vector<std::int16_t> headOf(WavStream& clip)
+// What this program says, when it can be sure to say what the clock would:
+// the clips, and the first samples of the first one, read while the stream
+// opens.
+struct Plan {
+    bool sure = false;
+    std::vector<std::string> paths;
+    std::unique_ptr<WavStream> first;
+    std::vector<std::int16_t> head;
+};
+
+Plan plan()
 {
-    std::vector<std::int16_t> head(kStepSamples);
-    head.resize(clip.read(head.data(), head.size()));
-    return head;
+    Plan plan;
+    if (clockOnBus())
+        return plan;
+    // The codeset the settings file is read in.
+    std::setlocale(LC_CTYPE, "");
+    const std::optional<QuickVoice> voice = quickVoice(nl_langinfo(CODESET));
+    if (!voice)
+        return plan;
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    const auto playable = [](const std::string& path) { return WavStream::open(path, 0, 1) != nullptr; };
+    std::optional<std::vector<std::string>> paths = quickClipPaths(*voice, local.tm_hour, local.tm_min, playable);
+    if (!paths)
+        return plan;
+    plan.paths = std::move(*paths);
+    // The first clip opens now, each next one while the one before plays.
+    // One that turns out unplayable then is passed over, as the clock
+    // passes it over; when the first is, nothing would be heard yet, and
+    // the clock's program speaks and explains.
+    plan.first = WavStream::open(plan.paths.front(), kRate, kChannels);
+    if (!plan.first)
+        return plan;
+    plan.head.resize(kStepSamples);
+    plan.head.resize(plan.first->read(plan.head.data(), plan.head.size()));
+    plan.sure = true;
+    return plan;
 }
 
 } // namespace
@@ -178,57 +202,42 @@ int main(int argc, char* argv[])
 
     dbus_threads_init_default();
     {
-        // Opened first: connecting to the server takes the longest. Its
-        // thread starts now rather than when this one next waits.
+        // The bus is asked and the voice read on a thread of their own
+        // while this one opens the stream, which takes the longest: most of
+        // it is waiting for the server.
+        Plan said;
+        std::thread planner([&said] { said = plan(); });
         Output output;
-        std::this_thread::yield();
-        // The codeset the settings file is read in.
-        std::setlocale(LC_CTYPE, "");
-        if (clockOnBus())
-            return byTheClock();
-        const std::optional<QuickVoice> voice = quickVoice(nl_langinfo(CODESET));
-        if (!voice)
-            return byTheClock();
-        const std::time_t now = std::time(nullptr);
-        std::tm local{};
-        localtime_r(&now, &local);
-        const auto playable = [](const std::string& path) { return WavStream::open(path, 0, 1) != nullptr; };
-        const std::optional<std::vector<std::string>> paths = quickClipPaths(*voice, local.tm_hour, local.tm_min, playable);
-        if (!paths)
+        const bool open = output.open();
+        planner.join();
+        if (!open || !said.sure)
             return byTheClock();
 
-        // The first clip opens at once, each next one while the one before
-        // plays. One that turns out unplayable then is passed over, as the
-        // clock passes it over; when the first is, nothing has been heard
-        // yet and the clock's program speaks and explains.
         int rate = kRate;
         int channels = kChannels;
-        std::unique_ptr<WavStream> next = WavStream::open(paths->front(), rate, channels);
-        if (!next)
-            return byTheClock();
-        std::vector<std::int16_t> head = headOf(*next);
-        if (!output.ready())
-            return byTheClock();
+        std::unique_ptr<WavStream> next = std::move(said.first);
         if (output.format().rate != rate || output.format().channels != channels) {
             rate = output.format().rate;
             channels = output.format().channels;
-            next = WavStream::open(paths->front(), rate, channels);
+            next = WavStream::open(said.paths.front(), rate, channels);
             if (!next)
                 return byTheClock();
-            head = headOf(*next);
+            said.head.resize(kStepSamples);
+            said.head.resize(next->read(said.head.data(), said.head.size()));
         }
+        const std::vector<std::string>& paths = said.paths;
         int heard = 0;
-        for (std::size_t i = 0; i < paths->size(); ++i) {
+        for (std::size_t i = 0; i < paths.size(); ++i) {
             std::unique_ptr<WavStream> clip = std::move(next);
             const auto openNext = [&] {
-                if (i + 1 < paths->size())
-                    next = WavStream::open((*paths)[i + 1], rate, channels);
+                if (i + 1 < paths.size())
+                    next = WavStream::open(paths[i + 1], rate, channels);
             };
             if (!clip) {
                 openNext();
                 continue;
             }
-            if (!output.play(*clip, i == 0 ? head : std::vector<std::int16_t>(), openNext))
+            if (!output.play(*clip, i == 0 ? said.head : std::vector<std::int16_t>(), openNext))
                 break;
             ++heard;
         }

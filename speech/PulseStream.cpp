@@ -39,6 +39,7 @@ struct PulseStream::Impl {
     static void drained(pa_stream* stream, int success, void* user);
 
     void feed();
+    void askForStream();
     void lose(const char* what, int error);
     void teardown();
     [[nodiscard]] std::string lastError(const char* what) const;
@@ -49,6 +50,8 @@ struct PulseStream::Impl {
     pa_context* context = nullptr;
     pa_stream* stream = nullptr;
     pa_time_event* limit = nullptr;
+    pa_sample_spec format{};
+    std::string streamError; // why the stream asked for could not be
     ClipQueue* queue = nullptr;
     std::size_t channels = 0;
     bool corked = true;
@@ -72,7 +75,41 @@ void PulseStream::Impl::contextChanged(pa_context* context, void* user)
     const pa_context_state_t state = pa_context_get_state(context);
     if (state == PA_CONTEXT_FAILED || state == PA_CONTEXT_TERMINATED)
         d.lose("the connection to the sound server ended", pa_context_errno(context));
+    // The stream is asked for here, on the client library's thread, the
+    // moment the server has taken the connection: the opener, waiting on
+    // another thread, would take a while to wake up and ask.
+    if (state == PA_CONTEXT_READY && !d.stream && !d.closing)
+        d.askForStream();
     pa_threaded_mainloop_signal(d.loop, 0);
+}
+
+void PulseStream::Impl::askForStream()
+{
+    pa_proplist* properties = pa_proplist_new();
+    pa_proplist_sets(properties, PA_PROP_APPLICATION_NAME, kAppName);
+    pa_proplist_sets(properties, PA_PROP_MEDIA_ROLE, kStreamRole);
+    pa_proplist_sets(properties, PA_PROP_MEDIA_NAME, "Spoken time");
+    stream = pa_stream_new_with_proplist(context, "Spoken time", &format, nullptr, properties);
+    pa_proplist_free(properties);
+    if (!stream) {
+        streamError = lastError("the sound server refused a stream");
+        return;
+    }
+    pa_stream_set_state_callback(stream, &Impl::streamChanged, this);
+    pa_stream_set_write_callback(stream, &Impl::streamWants, this);
+    pa_stream_set_underflow_callback(stream, &Impl::streamRanDry, this);
+    pa_buffer_attr attributes{};
+    attributes.maxlength = static_cast<std::uint32_t>(-1);
+    attributes.tlength = static_cast<std::uint32_t>(pa_usec_to_bytes(msToUsec(kServerBufferMs), &format));
+    // Starts as soon as the first request's worth is there: every write
+    // hands over all that waits, which is far more.
+    attributes.prebuf = static_cast<std::uint32_t>(pa_usec_to_bytes(msToUsec(kRequestMs), &format));
+    attributes.minreq = static_cast<std::uint32_t>(pa_usec_to_bytes(msToUsec(kRequestMs), &format));
+    attributes.fragsize = static_cast<std::uint32_t>(-1);
+    const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_START_CORKED | PA_STREAM_INTERPOLATE_TIMING
+                                                      | PA_STREAM_AUTO_TIMING_UPDATE);
+    if (pa_stream_connect_playback(stream, nullptr, &attributes, flags, nullptr, nullptr) < 0)
+        streamError = lastError("the sound server refused a stream");
 }
 
 void PulseStream::Impl::streamChanged(pa_stream* stream, void* user)
@@ -281,6 +318,10 @@ bool PulseStream::open(const OutputFormat& wanted, ClipQueue& queue, const std::
     }
     pa_context_set_state_callback(d.context, &Impl::contextChanged, &d);
 
+    d.format = pa_sample_spec{PA_SAMPLE_S16NE, static_cast<std::uint32_t>(wanted.rate), static_cast<std::uint8_t>(wanted.channels)};
+    d.streamError.clear();
+    const pa_sample_spec& format = d.format;
+
     pa_threaded_mainloop_lock(d.loop);
     bool ok = pa_threaded_mainloop_start(d.loop) >= 0;
     // Never starts a server of its own: a desktop that has one starts it
@@ -291,59 +332,26 @@ bool PulseStream::open(const OutputFormat& wanted, ClipQueue& queue, const std::
     }
     if (ok)
         d.limit = pa_context_rttime_new(d.context, pa_rtclock_now() + msToUsec(kConnectLimitMs), &Impl::limitReached, &d);
+    // The connection, and the stream the context's callback asks for once
+    // it is there.
     while (ok) {
         const pa_context_state_t state = pa_context_get_state(d.context);
-        if (state == PA_CONTEXT_READY)
+        const pa_stream_state_t streamState = d.stream ? pa_stream_get_state(d.stream) : PA_STREAM_UNCONNECTED;
+        if (streamState == PA_STREAM_READY)
             break;
         if (!PA_CONTEXT_IS_GOOD(state)) {
             error = d.lastError("no sound server");
             ok = false;
-        } else if (d.timedOut) {
-            error = "the sound server did not answer in " + std::to_string(kConnectLimitMs) + " ms";
+        } else if (!d.streamError.empty()) {
+            error = d.streamError;
             ok = false;
-        } else {
-            pa_threaded_mainloop_wait(d.loop);
-        }
-    }
-
-    const pa_sample_spec format{PA_SAMPLE_S16NE, static_cast<std::uint32_t>(wanted.rate),
-                              static_cast<std::uint8_t>(wanted.channels)};
-    if (ok) {
-        pa_proplist_sets(properties, PA_PROP_MEDIA_NAME, "Spoken time");
-        d.stream = pa_stream_new_with_proplist(d.context, "Spoken time", &format, nullptr, properties);
-        if (!d.stream) {
-            error = d.lastError("the sound server refused a stream");
-            ok = false;
-        }
-    }
-    if (ok) {
-        pa_stream_set_state_callback(d.stream, &Impl::streamChanged, &d);
-        pa_stream_set_write_callback(d.stream, &Impl::streamWants, &d);
-        pa_stream_set_underflow_callback(d.stream, &Impl::streamRanDry, &d);
-        pa_buffer_attr attributes{};
-        attributes.maxlength = static_cast<std::uint32_t>(-1);
-        attributes.tlength = static_cast<std::uint32_t>(pa_usec_to_bytes(msToUsec(kServerBufferMs), &format));
-        // Starts as soon as the first request's worth is there: every write
-        // hands over all that waits, which is far more.
-        attributes.prebuf = static_cast<std::uint32_t>(pa_usec_to_bytes(msToUsec(kRequestMs), &format));
-        attributes.minreq = static_cast<std::uint32_t>(pa_usec_to_bytes(msToUsec(kRequestMs), &format));
-        attributes.fragsize = static_cast<std::uint32_t>(-1);
-        const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_START_CORKED | PA_STREAM_INTERPOLATE_TIMING
-                                                          | PA_STREAM_AUTO_TIMING_UPDATE);
-        if (pa_stream_connect_playback(d.stream, nullptr, &attributes, flags, nullptr, nullptr) < 0) {
-            error = d.lastError("the sound server refused a stream");
-            ok = false;
-        }
-    }
-    while (ok) {
-        const pa_stream_state_t state = pa_stream_get_state(d.stream);
-        if (state == PA_STREAM_READY)
-            break;
-        if (!PA_STREAM_IS_GOOD(state)) {
+        } else if (d.stream && !PA_STREAM_IS_GOOD(streamState)) {
             error = d.lastError("the sound server refused a stream");
             ok = false;
         } else if (d.timedOut) {
-            error = "the sound server did not open a stream in " + std::to_string(kConnectLimitMs) + " ms";
+            error = state == PA_CONTEXT_READY
+                        ? "the sound server did not open a stream in " + std::to_string(kConnectLimitMs) + " ms"
+                        : "the sound server did not answer in " + std::to_string(kConnectLimitMs) + " ms";
             ok = false;
         } else {
             pa_threaded_mainloop_wait(d.loop);
