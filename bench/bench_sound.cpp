@@ -1355,6 +1355,8 @@ void compareBuilds(const std::vector<Build>& builds, const PrivateServer& server
         for (std::size_t c = 0; c < columns.size() && c < rows[row].size(); ++c)
             std::printf("    %-8s %s\n", columns[c].c_str(), rows[row][c].c_str());
     }
+    // The next server's figures take minutes more.
+    std::fflush(stdout);
 }
 
 int compareMain(const QStringList& args)
