@@ -5,9 +5,11 @@
 // memory; the silence between clips.
 //
 // The sound server is a private PulseAudio with a null sink, in a runtime
-// folder of its own; what reaches the sink is read from its monitor with
-// parec. On the disk driver, the output file is a pipe read as it is
-// written. Every piece read is stamped with the moment it arrived.
+// folder of its own, and then, where it is installed, a private PipeWire
+// (with pipewire-pulse and wireplumber) in the same way; what reaches the
+// sink is read from its monitor with parec. On the disk driver, the output
+// file is a pipe read as it is written. Every piece read is stamped with
+// the moment it arrived.
 //
 //   bench_sound [IDLE_SECONDS [MINUTES]]    (defaults 20 and 6)
 //
@@ -38,6 +40,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -647,6 +650,18 @@ Usage usageOf(qint64 pid)
     return usage;
 }
 
+// The same, summed over the processes of a server of several.
+Usage usageOf(const std::vector<qint64>& pids)
+{
+    Usage usage;
+    for (const qint64 pid : pids) {
+        const Usage one = usageOf(pid);
+        usage.cpuSeconds += one.cpuSeconds;
+        usage.switches += one.switches;
+    }
+    return usage;
+}
+
 std::multimap<std::string, double> runMode(const QStringList& args, const QProcessEnvironment& env,
                                            const QString& program = QCoreApplication::applicationFilePath())
 {
@@ -684,7 +699,8 @@ struct Column {
     std::map<std::string, std::string> cells;
 };
 
-Column measure(const char* name, const QProcessEnvironment& env, qint64 serverPid, int idleSeconds, int minutes)
+Column measure(const char* name, const QProcessEnvironment& env, const std::vector<qint64>& serverPids, int idleSeconds,
+               int minutes)
 {
     Column column{name, {}};
     char text[160];
@@ -704,26 +720,26 @@ Column measure(const char* name, const QProcessEnvironment& env, qint64 serverPi
     std::this_thread::sleep_for(std::chrono::seconds(settle));
     const Usage clockA = usageOf(clockProcess.processId());
     const Usage bareA = usageOf(bare.processId());
-    const Usage serverA = serverPid > 0 ? usageOf(serverPid) : Usage{};
+    const Usage serverA = usageOf(serverPids);
     const auto t0 = Steady::now();
     std::this_thread::sleep_for(std::chrono::seconds(idleSeconds));
     const double s0 = std::chrono::duration<double>(Steady::now() - t0).count();
     const Usage clockB = usageOf(clockProcess.processId());
     const Usage bareB = usageOf(bare.processId());
-    const Usage serverB = serverPid > 0 ? usageOf(serverPid) : Usage{};
+    const Usage serverB = usageOf(serverPids);
     // It speaks at speakAt; 6 s later it has long finished, and an output
     // that rests has rested (threads that end meanwhile would take their
     // counts with them).
     std::this_thread::sleep_for(std::chrono::seconds(speakAt - settle - idleSeconds + 6));
     const Usage clockC = usageOf(clockProcess.processId());
     const Usage bareC = usageOf(bare.processId());
-    const Usage serverC = serverPid > 0 ? usageOf(serverPid) : Usage{};
+    const Usage serverC = usageOf(serverPids);
     const auto t1 = Steady::now();
     std::this_thread::sleep_for(std::chrono::seconds(idleSeconds));
     const double s1 = std::chrono::duration<double>(Steady::now() - t1).count();
     const Usage clockD = usageOf(clockProcess.processId());
     const Usage bareD = usageOf(bare.processId());
-    const Usage serverD = serverPid > 0 ? usageOf(serverPid) : Usage{};
+    const Usage serverD = usageOf(serverPids);
     clockProcess.kill();
     bare.kill();
     clockProcess.waitForFinished();
@@ -763,31 +779,272 @@ Column measure(const char* name, const QProcessEnvironment& env, qint64 serverPi
     return column;
 }
 
-qint64 startPulse(const QString& runtime, QProcess& server, const QStringList& sinks = {QLatin1String(kSinkName)})
+// --- private sound servers --------------------------------------------------
+
+// A sound server of this program's own, in a runtime folder of its own,
+// serving the PulseAudio protocol at address() to the clients given it in
+// PULSE_SERVER; no other server on the machine is reached, and none of
+// this one's processes outlives it, nor this program.
+class PrivateServer final {
+public:
+    explicit PrivateServer(std::string name)
+        : m_name(std::move(name))
+    {
+    }
+    PrivateServer(const PrivateServer&) = delete;
+    PrivateServer& operator=(const PrivateServer&) = delete;
+    ~PrivateServer() { stop(); }
+
+    [[nodiscard]] const std::string& name() const { return m_name; }
+    [[nodiscard]] QString runtime() const { return m_runtime.path(); }
+    [[nodiscard]] QString address() const { return m_address; }
+    void setAddress(const QString& address) { m_address = address; }
+    // The processes whose CPU time and wake-ups are the server's.
+    [[nodiscard]] const std::vector<qint64>& pids() const { return m_pids; }
+
+    // The environment of the server's own processes: its folder for every
+    // place a server keeps state or looks for a peer, no display, and buses
+    // that do not exist, so that nothing reaches a session of the machine.
+    [[nodiscard]] QProcessEnvironment environment() const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const QString& key : env.keys())
+            if (key.startsWith(QLatin1String("PULSE_")) || key.startsWith(QLatin1String("PIPEWIRE_"))
+                || key.startsWith(QLatin1String("WIREPLUMBER_")) || key.startsWith(QLatin1String("SPA_")))
+                env.remove(key);
+        const QString runtime = m_runtime.path();
+        env.remove(QStringLiteral("DISPLAY"));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        env.insert(QStringLiteral("HOME"), runtime);
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), runtime + QStringLiteral("/config"));
+        env.insert(QStringLiteral("XDG_STATE_HOME"), runtime + QStringLiteral("/state"));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), runtime + QStringLiteral("/data"));
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=%1/no-session-bus").arg(runtime));
+        env.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), QStringLiteral("unix:path=%1/no-system-bus").arg(runtime));
+        return env;
+    }
+
+    // Starts one of the server's processes, its error output to a log in
+    // the runtime folder; it is sent SIGTERM should this program end first.
+    bool start(const QString& program, const QStringList& arguments, const QProcessEnvironment& env)
+    {
+        auto process = std::make_unique<QProcess>();
+        process->setProcessEnvironment(env);
+        process->setStandardOutputFile(QProcess::nullDevice());
+        process->setStandardErrorFile(logOf(program));
+        const pid_t parent = ::getpid();
+        process->setChildProcessModifier([parent] {
+            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+            if (::getppid() != parent)
+                ::_exit(1);
+        });
+        process->start(program, arguments);
+        if (!process->waitForStarted(5000))
+            return false;
+        m_pids.push_back(process->processId());
+        m_processes.push_back(std::move(process));
+        return true;
+    }
+
+    // Whether every process started is still there.
+    [[nodiscard]] bool running() const
+    {
+        return std::all_of(m_processes.begin(), m_processes.end(), [](const std::unique_ptr<QProcess>& p) { return runs(*p); });
+    }
+
+    // The last line each process logged, for a server that did not come up.
+    [[nodiscard]] std::string lastLogLines() const
+    {
+        std::string text;
+        for (const auto& process : m_processes) {
+            QFile log(logOf(process->program()));
+            if (!log.open(QIODevice::ReadOnly))
+                continue;
+            const QList<QByteArray> lines = log.readAll().trimmed().split('\n');
+            text += "\n    " + QFileInfo(process->program()).fileName().toStdString()
+                    + (runs(*process) ? " (running): " : " (ended): ") + lines.back().toStdString();
+        }
+        return text;
+    }
+
+    // Ends the processes, the last started first, each given 5 s to go.
+    void stop()
+    {
+        for (auto it = m_processes.rbegin(); it != m_processes.rend(); ++it) {
+            QProcess& process = **it;
+            if (process.state() == QProcess::NotRunning)
+                continue;
+            process.terminate();
+            if (!process.waitForFinished(5000)) {
+                process.kill();
+                process.waitForFinished(5000);
+            }
+        }
+        m_processes.clear();
+        m_pids.clear();
+    }
+
+private:
+    // With no event loop running here, a process's end is taken up only
+    // when asked for.
+    static bool runs(QProcess& process) { return !process.waitForFinished(0) && process.state() == QProcess::Running; }
+
+    [[nodiscard]] QString logOf(const QString& program) const
+    {
+        return m_runtime.filePath(QFileInfo(program).fileName() + QStringLiteral(".log"));
+    }
+
+    std::string m_name;
+    QTemporaryDir m_runtime;
+    QString m_address;
+    std::vector<std::unique_ptr<QProcess>> m_processes;
+    std::vector<qint64> m_pids;
+};
+
+// Waits until `path` exists or `limit` has passed.
+bool waitForFile(const QString& path, Steady::duration limit)
 {
-    const QString pulse = QStandardPaths::findExecutable(QStringLiteral("pulseaudio"));
-    if (pulse.isEmpty() || QStandardPaths::findExecutable(QStringLiteral("parec")).isEmpty())
-        return -1;
+    const Steady::time_point until = Steady::now() + limit;
+    while (!QFile::exists(path) && Steady::now() < until)
+        std::this_thread::sleep_for(Ms(50));
+    return QFile::exists(path);
+}
+
+// Runs a short command to its end, bounded by a timeout; its output, or
+// nothing when it failed or did not end in time.
+std::optional<QByteArray> runTool(const QString& program, const QStringList& arguments, const QProcessEnvironment& env)
+{
+    QProcess tool;
+    tool.setProcessEnvironment(env);
+    tool.start(program, arguments);
+    if (!tool.waitForFinished(5000)) {
+        tool.kill();
+        tool.waitForFinished(5000);
+        return std::nullopt;
+    }
+    if (tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0)
+        return std::nullopt;
+    return tool.readAllStandardOutput();
+}
+
+bool installed(std::initializer_list<const char*> programs)
+{
+    return std::all_of(programs.begin(), programs.end(),
+                       [](const char* p) { return !QStandardPaths::findExecutable(QLatin1String(p)).isEmpty(); });
+}
+
+// The environment of a client of the server, playing to `sink`.
+QProcessEnvironment pulseEnvironment(const PrivateServer& server, const QString& sink)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("SDL_AUDIODRIVER"), QStringLiteral("pulseaudio"));
+    env.insert(QStringLiteral("PULSE_SERVER"), server.address());
+    env.insert(QStringLiteral("PULSE_SINK"), sink);
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), server.runtime());
+    env.insert(QStringLiteral("PULSE_RUNTIME_PATH"), server.runtime());
+    env.insert(QStringLiteral("HOME"), server.runtime());
+    return env;
+}
+
+// The server's own name and version, as it tells them to a client.
+std::string serverIdentity(const PrivateServer& server)
+{
+    const auto info = runTool(QStringLiteral("pactl"), {QStringLiteral("info")}, pulseEnvironment(server, QLatin1String(kSinkName)));
+    if (!info)
+        return server.name();
+    QByteArray name;
+    QByteArray version;
+    for (const QByteArray& line : info->split('\n')) {
+        if (line.startsWith("Server Name:"))
+            name = line.mid(12).trimmed();
+        if (line.startsWith("Server Version:"))
+            version = line.mid(15).trimmed();
+    }
+    return name.isEmpty() ? server.name() : (name + " " + version).toStdString();
+}
+
+constexpr int kSinkRate = 48000;
+
+// A PulseAudio with the null sinks given.
+bool startPulse(PrivateServer& server, const QStringList& sinks = {QLatin1String(kSinkName)})
+{
+    if (!installed({"pulseaudio", "parec"}))
+        return false;
+    const QString runtime = server.runtime();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
     env.insert(QStringLiteral("PULSE_RUNTIME_PATH"), runtime);
     env.insert(QStringLiteral("HOME"), runtime);
-    server.setProcessEnvironment(env);
-    server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    server.setStandardErrorFile(runtime + QStringLiteral("/server.log"));
     QStringList arguments{QStringLiteral("-n"), QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"),
                           QStringLiteral("--use-pid-file=no"), QStringLiteral("-F"), QStringLiteral("/dev/null")};
     for (const QString& sink : sinks)
-        arguments << QStringLiteral("-L") << QStringLiteral("module-null-sink sink_name=%1 rate=48000 channels=2").arg(sink);
+        arguments << QStringLiteral("-L") << QStringLiteral("module-null-sink sink_name=%1 rate=%2 channels=2").arg(sink).arg(kSinkRate);
     arguments << QStringLiteral("-L") << QStringLiteral("module-native-protocol-unix socket=%1/native auth-anonymous=1").arg(runtime);
-    server.start(pulse, arguments);
-    if (!server.waitForStarted())
-        return -1;
-    for (int i = 0; i < 50 && !QFile::exists(runtime + QStringLiteral("/native")); ++i)
-        std::this_thread::sleep_for(Ms(100));
-    return QFile::exists(runtime + QStringLiteral("/native")) ? server.processId() : -1;
+    if (!server.start(QStringLiteral("pulseaudio"), arguments, env))
+        return false;
+    server.setAddress(QStringLiteral("unix:%1/native").arg(runtime));
+    return waitForFile(runtime + QStringLiteral("/native"), std::chrono::seconds(5));
 }
 
+// The session manager's setup: the defaults of its own, less every device
+// monitor (ALSA, Bluetooth, cameras) and the portal, which needs a session
+// bus, and with no stream sent anywhere but where it asks to go.
+constexpr const char* kWirePlumberMain = R"(load_module("metadata")
+default_access.properties["enable-flatpak-portal"] = false
+default_access.enable()
+device_defaults.enable()
+stream_defaults.properties["restore-props"] = false
+stream_defaults.properties["restore-target"] = false
+stream_defaults.enable()
+load_script("intended-roles.lua")
+load_script("suspend-node.lua")
+)";
+
+// PipeWire with its PulseAudio server (pipewire-pulse) and its session
+// manager (wireplumber), on their own settings but for the devices, with
+// the null sinks given, loaded through the PulseAudio side as a client of
+// a PulseAudio would.
+bool startPipeWire(PrivateServer& server, const QStringList& sinks)
+{
+    if (!installed({"pipewire", "pipewire-pulse", "wireplumber", "pactl", "parec"}))
+        return false;
+    const QString runtime = server.runtime();
+    const QDir config(runtime + QStringLiteral("/config/wireplumber"));
+    // The session manager's files of these names stand in for its own.
+    for (const auto& [folder, text] : {std::pair{QStringLiteral("main.lua.d"), kWirePlumberMain},
+                                       std::pair{QStringLiteral("bluetooth.lua.d"), ""}}) {
+        config.mkpath(folder);
+        QFile file(config.filePath(folder + QStringLiteral("/90-enable-all.lua")));
+        if (!file.open(QIODevice::WriteOnly) || file.write(text) != qint64(std::strlen(text)))
+            return false;
+    }
+    QProcessEnvironment env = server.environment();
+    env.insert(QStringLiteral("PULSE_RUNTIME_PATH"), runtime + QStringLiteral("/pulse"));
+    if (!server.start(QStringLiteral("pipewire"), {}, env) || !waitForFile(runtime + QStringLiteral("/pipewire-0"), std::chrono::seconds(5)))
+        return false;
+    if (!server.start(QStringLiteral("pipewire-pulse"), {}, env) || !server.start(QStringLiteral("wireplumber"), {}, env)
+        || !waitForFile(runtime + QStringLiteral("/pulse/native"), std::chrono::seconds(5)))
+        return false;
+    server.setAddress(QStringLiteral("unix:%1/pulse/native").arg(runtime));
+    const QProcessEnvironment client = pulseEnvironment(server, QLatin1String(kSinkName));
+    for (const QString& sink : sinks)
+        if (!runTool(QStringLiteral("pactl"),
+                     {QStringLiteral("load-module"), QStringLiteral("module-null-sink"), QStringLiteral("sink_name=%1").arg(sink),
+                      QStringLiteral("rate=%1").arg(kSinkRate), QStringLiteral("channels=2")},
+                     client))
+            return false;
+    // The session manager links streams to sinks: it is at work once it
+    // has chosen one of the sinks as the default.
+    const Steady::time_point until = Steady::now() + std::chrono::seconds(10);
+    while (Steady::now() < until && server.running()) {
+        const auto sink = runTool(QStringLiteral("pactl"), {QStringLiteral("get-default-sink")}, client);
+        if (sink && sinks.contains(QString::fromUtf8(sink->trimmed())))
+            return true;
+        std::this_thread::sleep_for(Ms(100));
+    }
+    return false;
+}
 
 // --- before and after, side by side ---------------------------------------
 //
@@ -797,24 +1054,14 @@ qint64 startPulse(const QString& runtime, QProcess& server, const QStringList& s
 // one private PulseAudio, each on a null sink of its own, with paplay on two
 // more: presses at rest, `zepatone --speak` beside paplay, the server's CPU
 // per announcement at the one-minute interval, and the dropouts inside clips
-// of both clocks and of paplay at the same time under the same load.
+// of both clocks and of paplay at the same time under the same load. Then,
+// where PipeWire is installed, the figures of a start (presses at rest,
+// announced minutes, --speak beside paplay) again on a private PipeWire.
 
 constexpr const char* kOtherSink = "zepa_other";
 constexpr const char* kPaplaySink = "zepa_paplay";
 constexpr const char* kStreamSink = "zepa_stream";
 constexpr int kBurstPresses = 25;
-
-QProcessEnvironment pulseEnvironment(const QString& runtime, const QString& sink)
-{
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("SDL_AUDIODRIVER"), QStringLiteral("pulseaudio"));
-    env.insert(QStringLiteral("PULSE_SERVER"), QStringLiteral("unix:%1/native").arg(runtime));
-    env.insert(QStringLiteral("PULSE_SINK"), sink);
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
-    env.insert(QStringLiteral("PULSE_RUNTIME_PATH"), runtime);
-    env.insert(QStringLiteral("HOME"), runtime);
-    return env;
-}
 
 using Figures = std::multimap<std::string, double>;
 
@@ -851,7 +1098,13 @@ std::unique_ptr<QProcess> startPaplay(const QProcessEnvironment& env, const QStr
     return paplay;
 }
 
-void compareBuilds(const std::vector<Build>& builds, const QString& runtime, qint64 serverPid, int runs)
+// Which figures a server is measured for.
+enum class Figured {
+    All,
+    StartsOnly, // presses at rest, announced minutes and --speak
+};
+
+void compareBuilds(const std::vector<Build>& builds, const PrivateServer& server, int runs, Figured figured)
 {
     QTemporaryDir work;
     QDir::setCurrent(work.path());
@@ -865,7 +1118,7 @@ void compareBuilds(const std::vector<Build>& builds, const QString& runtime, qin
         if (stream.open(QIODevice::WriteOnly))
             stream.write(toneWav(500.0, (kBurstPresses + 3) * 1000, 22050));
     }
-    const QProcessEnvironment paplayEnv = pulseEnvironment(runtime, QLatin1String(kPaplaySink));
+    const QProcessEnvironment paplayEnv = pulseEnvironment(server, QLatin1String(kPaplaySink));
     std::map<std::string, std::vector<std::string>> rows; // row -> cells, in column order
     std::vector<std::string> rowOrder;
     const auto cell = [&](const std::string& row, const std::string& text) {
@@ -882,7 +1135,7 @@ void compareBuilds(const std::vector<Build>& builds, const QString& runtime, qin
     for (const Build& build : builds) {
         Figures rest;
         for (int r = 0; r < runs; ++r)
-            for (const auto& f : runMode({QStringLiteral("--rest"), QStringLiteral("12")}, pulseEnvironment(runtime, build.sink), build.bench))
+            for (const auto& f : runMode({QStringLiteral("--rest"), QStringLiteral("12")}, pulseEnvironment(server, build.sink), build.bench))
                 rest.insert(f);
         cell("press of Time, output at rest -> first sound, ms", summary(rest, "rest_first_ms"));
     }
@@ -890,7 +1143,7 @@ void compareBuilds(const std::vector<Build>& builds, const QString& runtime, qin
 
     // Announced minutes: first sound after the minute's start.
     for (const Build& build : builds) {
-        const Figures onset = runMode({QStringLiteral("--onset"), QString::number(6)}, pulseEnvironment(runtime, build.sink), build.bench);
+        const Figures onset = runMode({QStringLiteral("--onset"), QString::number(6)}, pulseEnvironment(server, build.sink), build.bench);
         cell("announced minute -> first sound, ms", summary(onset, "onset_ms"));
     }
     cell("announced minute -> first sound, ms", "-");
@@ -902,8 +1155,8 @@ void compareBuilds(const std::vector<Build>& builds, const QString& runtime, qin
             std::map<std::string, Figures> speak;
             for (int r = 0; r < 4 * runs; ++r) {
                 for (const Build& build : builds) {
-                    QProcessEnvironment env = pulseEnvironment(runtime, QLatin1String(kSinkName));
-                    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=%1/no-bus").arg(runtime));
+                    QProcessEnvironment env = pulseEnvironment(server, QLatin1String(kSinkName));
+                    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=%1/no-bus").arg(server.runtime()));
                     QProcess once;
                     once.setProcessEnvironment(env);
                     once.setWorkingDirectory(work.path());
@@ -921,7 +1174,7 @@ void compareBuilds(const std::vector<Build>& builds, const QString& runtime, qin
                     std::this_thread::sleep_for(Ms(1700));
                 }
                 const Steady::time_point started = Steady::now();
-                auto paplay = startPaplay(pulseEnvironment(runtime, QLatin1String(kSinkName)), QLatin1String(kSinkName),
+                auto paplay = startPaplay(pulseEnvironment(server, QLatin1String(kSinkName)), QLatin1String(kSinkName),
                                           QStringLiteral("English/08h.wav"));
                 paplay->waitForFinished(20000);
                 const Steady::time_point ended = Steady::now();
@@ -946,18 +1199,18 @@ void compareBuilds(const std::vector<Build>& builds, const QString& runtime, qin
 
     // The server's CPU per announcement at the one-minute interval, and
     // the same span with no client at all.
-    if (serverPid > 0) {
+    if (figured == Figured::All) {
         constexpr int kMinutes = 5;
         for (const Build& build : builds) {
-            const Usage before = usageOf(serverPid);
+            const Usage before = usageOf(server.pids());
             const Steady::time_point started = Steady::now();
-            runMode({QStringLiteral("--minutes"), QString::number(kMinutes)}, pulseEnvironment(runtime, build.sink), build.bench);
+            runMode({QStringLiteral("--minutes"), QString::number(kMinutes)}, pulseEnvironment(server, build.sink), build.bench);
             const double seconds = std::chrono::duration<double>(Steady::now() - started).count();
-            const Usage after = usageOf(serverPid);
+            const Usage after = usageOf(server.pids());
             std::this_thread::sleep_for(std::chrono::seconds(2));
-            const Usage idleBefore = usageOf(serverPid);
+            const Usage idleBefore = usageOf(server.pids());
             std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-            const Usage idleAfter = usageOf(serverPid);
+            const Usage idleAfter = usageOf(server.pids());
             char text[160];
             // One press and kMinutes announced minutes.
             std::snprintf(text, sizeof text, "%.1f (idle server over the same %.0f s: %.1f in all)",
@@ -972,9 +1225,12 @@ void compareBuilds(const std::vector<Build>& builds, const QString& runtime, qin
     // stream at the same time.
     const int cores = int(std::thread::hardware_concurrency());
     const bool haveStress = !QStandardPaths::findExecutable(QStringLiteral("stress-ng")).isEmpty();
-    if (!haveStress)
+    std::vector<int> loads;
+    if (figured == Figured::All)
+        loads = {0, cores, 2 * cores};
+    if (!haveStress && !loads.empty())
         std::printf("stress-ng is not installed: the loads are busy loops of this program\n");
-    for (const int load : {0, cores, 2 * cores}) {
+    for (const int load : loads) {
         std::map<std::string, std::vector<double>> perRun; // dropouts per minute of speech, per run
         std::map<std::string, int> announcements;           // heard, over all runs
         int silent = 0;
@@ -1005,7 +1261,7 @@ void compareBuilds(const std::vector<Build>& builds, const QString& runtime, qin
             std::vector<std::unique_ptr<QProcess>> clocks;
             for (const Build& build : builds) {
                 clocks.push_back(std::make_unique<QProcess>());
-                clocks.back()->setProcessEnvironment(pulseEnvironment(runtime, build.sink));
+                clocks.back()->setProcessEnvironment(pulseEnvironment(server, build.sink));
                 clocks.back()->start(build.bench, {QStringLiteral("--burst"), QString::number(kBurstPresses)});
             }
             const Steady::time_point streamStarted = Steady::now();
@@ -1085,14 +1341,22 @@ void compareBuilds(const std::vector<Build>& builds, const QString& runtime, qin
             std::printf("%s: %d presses of the clocks not heard within a second\n", row.c_str(), silent);
     }
 
+    std::printf("\n%s, a private server with null sinks (to its clients: %s):\n", server.name().c_str(),
+                serverIdentity(server).c_str());
     std::printf("clips of %d ms, 22050 Hz mono, %d runs; figures of several runs are min / median / max\n", kBurstClipMs, runs);
-    std::printf("a dropout is %.1f-%.0f ms of silence inside a clip; %d presses of Time a second apart per run\n\n",
-                kShortestDropoutMs, kLongestDropoutMs, kBurstPresses);
+    if (figured == Figured::All)
+        std::printf("a dropout is %.1f-%.0f ms of silence inside a clip; %d presses of Time a second apart per run\n",
+                    kShortestDropoutMs, kLongestDropoutMs, kBurstPresses);
+    else
+        std::printf("the server's CPU and the dropouts under load are measured on the first server only\n");
+    std::printf("\n");
     for (const std::string& row : rowOrder) {
         std::printf("%s\n", row.c_str());
         for (std::size_t c = 0; c < columns.size() && c < rows[row].size(); ++c)
             std::printf("    %-8s %s\n", columns[c].c_str(), rows[row][c].c_str());
     }
+    // The next server's figures take minutes more.
+    std::fflush(stdout);
 }
 
 int compareMain(const QStringList& args)
@@ -1107,28 +1371,30 @@ int compareMain(const QStringList& args)
     const QString self = QCoreApplication::applicationFilePath();
     const std::vector<Build> builds{{"before", QFileInfo(other).absoluteFilePath(), clockBeside(other), QLatin1String(kOtherSink)},
                                     {"after", self, clockBeside(self), QLatin1String(kSinkName)}};
-    if (QStandardPaths::findExecutable(QStringLiteral("pipewire")).isEmpty()
-        || QStandardPaths::findExecutable(QStringLiteral("pipewire-pulse")).isEmpty())
-        std::printf("skipped PipeWire: pipewire and pipewire-pulse are not installed here\n");
-    else
-        std::printf("PipeWire is installed, but this benchmark runs a private PulseAudio only\n");
-    QTemporaryDir runtime;
-    QProcess server;
-    const qint64 serverPid = startPulse(runtime.path(), server,
-                                        {QLatin1String(kSinkName), QLatin1String(kOtherSink), QLatin1String(kPaplaySink),
-                                         QLatin1String(kStreamSink)});
-    if (serverPid <= 0) {
-        std::printf("skipped: no pulseaudio and parec here to run a private sound server with null sinks\n");
+    const QStringList sinks{QLatin1String(kSinkName), QLatin1String(kOtherSink), QLatin1String(kPaplaySink),
+                            QLatin1String(kStreamSink)};
+    // One server at a time, each stopped before the next starts.
+    {
+        PrivateServer pulse("PulseAudio");
+        if (startPulse(pulse, sinks)) {
+            // The readers of this process (parec) play no part of the clock.
+            qputenv("PULSE_SERVER", pulse.address().toLocal8Bit());
+            compareBuilds(builds, pulse, runs, Figured::All);
+        } else {
+            std::printf("skipped: no pulseaudio and parec here to run a private sound server with null sinks\n");
+        }
+    }
+    if (!installed({"pipewire", "pipewire-pulse", "wireplumber"})) {
+        std::printf("skipped PipeWire: pipewire, pipewire-pulse and wireplumber are not all installed here\n");
         return 0;
     }
-    // The readers of this process (parec) play no part of the clock.
-    qputenv("PULSE_SERVER", QStringLiteral("unix:%1/native").arg(runtime.path()).toLocal8Bit());
-    compareBuilds(builds, runtime.path(), serverPid, runs);
-    server.terminate();
-    if (!server.waitForFinished(5000)) {
-        server.kill();
-        server.waitForFinished(5000);
+    PrivateServer pipewire("PipeWire");
+    if (!startPipeWire(pipewire, sinks)) {
+        std::printf("skipped PipeWire: it did not come up with its null sinks%s\n", pipewire.lastLogLines().c_str());
+        return 0;
     }
+    qputenv("PULSE_SERVER", pipewire.address().toLocal8Bit());
+    compareBuilds(builds, pipewire, runs, Figured::StartsOnly);
     return 0;
 }
 
@@ -1149,27 +1415,29 @@ int main(int argc, char* argv[])
     const int minutes = args.size() > 1 ? std::max(2, args[1].toInt()) : 6;
 
     std::vector<Column> columns;
-    QTemporaryDir runtime;
-    QProcess server;
-    const qint64 serverPid = startPulse(runtime.path(), server);
-    if (serverPid > 0) {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("SDL_AUDIODRIVER"), QStringLiteral("pulseaudio"));
-        env.insert(QStringLiteral("PULSE_SERVER"), QStringLiteral("unix:%1/native").arg(runtime.path()));
-        env.insert(QStringLiteral("PULSE_SINK"), QLatin1String(kSinkName));
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
-        env.insert(QStringLiteral("PULSE_RUNTIME_PATH"), runtime.path());
-        env.insert(QStringLiteral("HOME"), runtime.path());
-        columns.push_back(measure("PulseAudio, null sink", env, serverPid, idleSeconds, minutes));
-        server.terminate();
-        server.waitForFinished();
+    {
+        PrivateServer pulse("PulseAudio");
+        if (startPulse(pulse))
+            columns.push_back(measure("PulseAudio, null sink", pulseEnvironment(pulse, QLatin1String(kSinkName)), pulse.pids(),
+                                      idleSeconds, minutes));
+        else
+            std::printf("skipped: no pulseaudio and parec here to run a private sound server with a null sink\n");
+    }
+    if (installed({"pipewire", "pipewire-pulse", "wireplumber"})) {
+        // Its server's figures are those of all three processes.
+        PrivateServer pipewire("PipeWire");
+        if (startPipeWire(pipewire, {QLatin1String(kSinkName)}))
+            columns.push_back(measure("PipeWire, null sink", pulseEnvironment(pipewire, QLatin1String(kSinkName)), pipewire.pids(),
+                                      idleSeconds, minutes));
+        else
+            std::printf("skipped PipeWire: it did not come up with its null sink%s\n", pipewire.lastLogLines().c_str());
     } else {
-        std::printf("skipped: no pulseaudio and parec here to run a private sound server with a null sink\n");
+        std::printf("skipped PipeWire: pipewire, pipewire-pulse and wireplumber are not all installed here\n");
     }
     QProcessEnvironment disk = QProcessEnvironment::systemEnvironment();
     disk.insert(QStringLiteral("SDL_AUDIODRIVER"), QStringLiteral("disk"));
     disk.insert(QStringLiteral("SDL_DISKAUDIOFILE"), QStringLiteral("/dev/null"));
-    columns.push_back(measure("SDL disk driver", disk, -1, idleSeconds, minutes));
+    columns.push_back(measure("SDL disk driver", disk, {}, idleSeconds, minutes));
 
     std::printf("clips of %d ms, 22050 Hz mono; idle windows of %d s scaled to 60 s; %d announced minutes\n", kClipMs,
                 idleSeconds, minutes);
