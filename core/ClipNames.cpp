@@ -2,24 +2,28 @@
 
 namespace {
 
-std::string twoDigits(int value)
+// Digits and suffix appended one by one: the names are short, and building
+// them from temporaries trips a false warning of GCC 12 about overlapping
+// copies.
+std::string named(std::string name, const char* suffix)
 {
-    return {static_cast<char>('0' + value / 10 % 10), static_cast<char>('0' + value % 10)};
+    name += suffix;
+    return name;
 }
 
 std::string hourName(int hour12)
 {
-    return twoDigits(hour12) + "h.wav";
+    return named({static_cast<char>('0' + hour12 / 10 % 10), static_cast<char>('0' + hour12 % 10)}, "h.wav");
 }
 
 std::string tensName(int tens)
 {
-    return std::to_string(tens) + "0.wav";
+    return named(std::to_string(tens), "0.wav");
 }
 
 std::string unitsName(int units)
 {
-    return "0" + std::to_string(units) + "m.wav";
+    return named("0" + std::to_string(units), "m.wav");
 }
 
 std::vector<ClipName> japaneseClips(int hour12, int tens, int units)
@@ -41,7 +45,7 @@ std::vector<ClipName> englishClips(int hour12, int tens, int units)
             clips.push_back({SpokenPart::Tens, "0.wav"});
     } else if (tens == 1) {
         // Ten to nineteen have a word each; ten's file is the tens word "10.wav".
-        clips.push_back({SpokenPart::Tens, "1" + std::to_string(units) + (units == 0 ? ".wav" : "m.wav")});
+        clips.push_back({SpokenPart::Tens, named("1" + std::to_string(units), units == 0 ? ".wav" : "m.wav")});
     } else {
         clips.push_back({SpokenPart::Tens, tensName(tens)});
     }
@@ -59,7 +63,7 @@ std::vector<ClipName> englishClips(int hour12, int tens, int units)
 
 std::string wholeMinuteFileName(int minute)
 {
-    return std::to_string(minute) + "m.wav";
+    return named(std::to_string(minute), "m.wav");
 }
 
 std::vector<ClipName> clipNames(ReadingOrder order, int hour12, int minute, const WholeMinutes& held)
