@@ -3,7 +3,7 @@
 
 ZEPA_BUILD_PACKAGES=(g++ cmake pkg-config qt6-base-dev libsdl2-dev libsndfile1-dev libsamplerate0-dev
                      libespeak-ng-dev espeak-ng-data fonts-ipafont-mincho fonts-ipafont-gothic
-                     librsvg2-bin festival festvox-us-slt-hts flite1-dev libebur128-dev libpulse-dev)
+                     librsvg2-bin festival festvox-us-slt-hts flite1-dev libebur128-dev libpulse-dev libdbus-1-dev)
 # pocketsphinx and its English model serve the voice benchmark only; the
 # private sound server and its tools, the sound server's stream test and the
 # sound benchmark; the load, the sound benchmark only.
