@@ -158,13 +158,19 @@ struct Plan {
     std::vector<std::int16_t> head;
 };
 
+// The first samples of a clip, read while the stream is still opening.
+std::vector<std::int16_t> headOf(WavStream& clip)
+{
+    std::vector<std::int16_t> head(kStepSamples);
+    head.resize(clip.read(head.data(), head.size()));
+    return head;
+}
+
 Plan plan()
 {
     Plan plan;
     if (clockOnBus())
         return plan;
-    // The codeset the settings file is read in.
-    std::setlocale(LC_CTYPE, "");
     const std::optional<QuickVoice> voice = quickVoice(nl_langinfo(CODESET));
     if (!voice)
         return plan;
@@ -183,8 +189,7 @@ Plan plan()
     plan.first = WavStream::open(plan.paths.front(), kRate, kChannels);
     if (!plan.first)
         return plan;
-    plan.head.resize(kStepSamples);
-    plan.head.resize(plan.first->read(plan.head.data(), plan.head.size()));
+    plan.head = headOf(*plan.first);
     plan.sure = true;
     return plan;
 }
@@ -200,6 +205,9 @@ int main(int argc, char* argv[])
     if (!PulseStream::allowedBy(driver ? driver : ""))
         return byTheClock();
 
+    // The codeset the settings file is read in; set before any other thread
+    // runs, as the C library asks of setlocale.
+    std::setlocale(LC_CTYPE, "");
     dbus_threads_init_default();
     {
         // The bus is asked and the voice read on a thread of their own
@@ -222,8 +230,7 @@ int main(int argc, char* argv[])
             next = WavStream::open(said.paths.front(), rate, channels);
             if (!next)
                 return byTheClock();
-            said.head.resize(kStepSamples);
-            said.head.resize(next->read(said.head.data(), said.head.size()));
+            said.head = headOf(*next);
         }
         const std::vector<std::string>& paths = said.paths;
         int heard = 0;

@@ -310,8 +310,8 @@ bool PulseStream::open(const OutputFormat& wanted, ClipQueue& queue, const std::
     pa_proplist_sets(properties, PA_PROP_APPLICATION_NAME, kAppName);
     pa_proplist_sets(properties, PA_PROP_MEDIA_ROLE, kStreamRole);
     d.context = pa_context_new_with_proplist(pa_threaded_mainloop_get_api(d.loop), kAppName, properties);
+    pa_proplist_free(properties);
     if (!d.context) {
-        pa_proplist_free(properties);
         error = "the sound server's client library cannot start";
         d.teardown();
         return false;
@@ -357,7 +357,6 @@ bool PulseStream::open(const OutputFormat& wanted, ClipQueue& queue, const std::
             pa_threaded_mainloop_wait(d.loop);
         }
     }
-    pa_proplist_free(properties);
     if (d.limit) {
         pa_threaded_mainloop_get_api(d.loop)->time_free(d.limit);
         d.limit = nullptr;

@@ -30,14 +30,7 @@ bool writeLongWav(const QString& path, int rate, int channels, qint64 dataBytes,
     QByteArray head("RIFF");
     const qint64 riffSize = 4 + (8 + 16) + (padBytes > 0 ? 8 + padBytes : 0) + 8 + dataBytes;
     append32(head, placeholderSizes || riffSize > 0xFFFFFFFFLL ? 0xFFFFFFFFu : quint32(riffSize));
-    head.append("WAVEfmt ", 8);
-    append32(head, 16);
-    append16(head, 1);
-    append16(head, quint16(channels));
-    append32(head, quint32(rate));
-    append32(head, quint32(rate * frameBytes));
-    append16(head, quint16(frameBytes));
-    append16(head, 16);
+    appendPcmFormat(head, rate, channels);
     if (padBytes > 0) {
         head.append("LIST", 4);
         append32(head, quint32(padBytes));

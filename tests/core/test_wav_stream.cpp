@@ -30,14 +30,7 @@ QByteArray wavBytes(int rate, int channels, qint64 frames, bool withData = true)
     const qint64 dataBytes = frames * frameBytes;
     QByteArray bytes("RIFF");
     append32(bytes, quint32(4 + (8 + 16) + (withData ? 8 + dataBytes : 0)));
-    bytes.append("WAVEfmt ", 8);
-    append32(bytes, 16);
-    append16(bytes, 1);
-    append16(bytes, quint16(channels));
-    append32(bytes, quint32(rate));
-    append32(bytes, quint32(rate * frameBytes));
-    append16(bytes, quint16(frameBytes));
-    append16(bytes, 16);
+    appendPcmFormat(bytes, rate, channels);
     if (!withData)
         return bytes;
     bytes.append("data", 4);

@@ -17,3 +17,17 @@ inline void append32(QByteArray& bytes, quint32 value)
     qToLittleEndian(value, le);
     bytes.append(le, 4);
 }
+
+// "WAVE" and the format chunk of 16-bit PCM, as they follow the RIFF size.
+inline void appendPcmFormat(QByteArray& bytes, int rate, int channels)
+{
+    const int frameBytes = 2 * channels;
+    bytes.append("WAVEfmt ", 8);
+    append32(bytes, 16);
+    append16(bytes, 1);
+    append16(bytes, quint16(channels));
+    append32(bytes, quint32(rate));
+    append32(bytes, quint32(rate * frameBytes));
+    append16(bytes, quint16(frameBytes));
+    append16(bytes, 16);
+}
