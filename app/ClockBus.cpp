@@ -4,16 +4,14 @@
 #include "app/frmZEPA.h"
 #include "core/TableText.h"
 #include "languages/LanguageSlots.h"
-#include "core/AlarmTime.h"
+#include "core/ScheduleState.h"
 #include "schedule/Scheduler.h"
-#include "settings/SettingsFile.h"
 #include "speech/Announcer.h"
 
 #include <QAction>
 #include <QDBusConnectionInterface>
 #include <QDBusContext>
 #include <QDBusMessage>
-#include <QLineEdit>
 #include <QThread>
 #include <QTimer>
 #include <QVariantMap>
@@ -139,9 +137,7 @@ ClockBus::ClockBus(frmZEPA& window, QDBusConnection connection)
 
     for (QAction* item : window.languageItems)
         connect(item, &QAction::changed, this, &ClockBus::refreshProperties);
-    for (QAction* item : window.intervalItems)
-        connect(item, &QAction::changed, this, &ClockBus::refreshProperties);
-    connect(window.txtAlarmTime, &QLineEdit::textChanged, this, &ClockBus::refreshProperties);
+    connect(&window.scheduler(), &Scheduler::stateChanged, this, &ClockBus::refreshProperties);
 }
 
 ClockBus::~ClockBus()
@@ -160,11 +156,11 @@ ClockBus::~ClockBus()
 void ClockBus::refreshProperties()
 {
     LanguageSlots& languages = m_window.languages();
-    const std::optional<QTime> alarm = parseAlarmTime(m_window.txtAlarmTime->text());
+    const ScheduleState& schedule = m_window.scheduler().state();
     BusProperties now;
     now.language = languages.folderName(std::max(languages.selectedSlot(), 0));
-    now.interval = m_window.settings().savedChoices().interval;
-    now.alarmTime = alarm ? formatAlarmTime(*alarm) : QString();
+    now.interval = intervalName(schedule);
+    now.alarmTime = schedule.strAlarmTime;
     if (now == m_last)
         return;
 

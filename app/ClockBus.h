@@ -17,7 +17,7 @@ class QThread;
 struct BusProperties {
     QString language;  // the caption of the selected slot's menu item
     QString interval;  // the interval as the settings file names it: "15min", "Nothing", ...
-    QString alarmTime; // "hh:mm" the alarm rings at; empty when the box holds no time
+    QString alarmTime; // the confirmed "hh:mm" the label shows; empty until one is confirmed
 
     friend bool operator==(const BusProperties&, const BusProperties&) = default;
 };

@@ -24,34 +24,52 @@ Scheduler::Scheduler(const Clock& clock, Announcer& announcer, ClockFace& face, 
     , m_face(face)
     , m_controls(controls)
     , m_alarmKeys(std::make_unique<AlarmKeys>(controls.cmdAlarmStop, controls.cmdNowTime))
-    , m_alarmTextBeforeEdit(controls.txtAlarmTime->text())
 {
+    m_state.alarmText = controls.txtAlarmTime->text();
 }
 
 Scheduler::~Scheduler() = default;
 
+void Scheduler::update(const ScheduleState& next)
+{
+    if (next == m_state)
+        return;
+    m_state = next;
+    showState();
+    emit stateChanged(m_state);
+}
+
+// Every control that shows a piece of the state is set from it; a control
+// whose text or mark is already right is left alone by Qt. Until a choice
+// is made the label keeps its first text and no item is marked.
+void Scheduler::showState()
+{
+    if (m_state.intervalItem) {
+        const std::size_t marked = *m_state.intervalItem;
+        for (std::size_t i = 0; i < m_controls.intervalItems.size(); ++i)
+            m_controls.intervalItems[i]->setChecked(i == marked);
+        m_controls.lblTimeInterval->setText(QStringLiteral("Time Interval  ") + tableText(kIntervalItems[marked].caption));
+    }
+    if (!m_state.strAlarmTime.isEmpty())
+        m_controls.lblAlarmTime->setText(alarmLabelText(m_state.strAlarmTime));
+    m_controls.mnuAlarmOn->setChecked(m_state.alarmOn);
+    m_controls.lblAlarmTime->setVisible(m_state.alarmOn);
+    // While the frame is open the box holds what is being typed.
+    if (!alarmFrameOpen() && m_controls.txtAlarmTime->text() != m_state.alarmText)
+        m_controls.txtAlarmTime->setText(m_state.alarmText);
+}
+
 void Scheduler::selectInterval(std::size_t index)
 {
-    for (std::size_t i = 0; i < m_controls.intervalItems.size(); ++i)
-        m_controls.intervalItems[i]->setChecked(i == index);
-    intInterval = kIntervalItems[index].minutes;
-    m_controls.lblTimeInterval->setText(QStringLiteral("Time Interval  ") + tableText(kIntervalItems[index].caption));
+    update(withInterval(m_state, index));
 }
 
 void Scheduler::startUp()
 {
-    intInterval = -1;
-    intAlarmCount = 0;
-}
-
-bool Scheduler::isIntervalMarked(std::size_t index) const
-{
-    return m_controls.intervalItems[index]->isChecked();
-}
-
-bool Scheduler::isAlarmOn() const
-{
-    return m_controls.mnuAlarmOn->isChecked();
+    ScheduleState next = m_state;
+    next.intInterval = -1;
+    next.intAlarmCount = 0;
+    update(next);
 }
 
 bool Scheduler::isAlarmRinging() const
@@ -68,16 +86,16 @@ void Scheduler::Timer2_Tick()
         startTimer2AtNextSecond();
 
     const QDateTime intervalNow = m_clock.now();
-    if (IntervalRuleFires(intervalNow.time(), intInterval) && m_announcedMinute != minuteOf(intervalNow)) {
+    if (IntervalRuleFires(intervalNow.time(), m_state.intInterval) && m_announcedMinute != minuteOf(intervalNow)) {
         m_announcedMinute = minuteOf(intervalNow);
-        qCDebug(lcSchedule) << "interval rule: announcing" << intervalNow.time() << "every" << intInterval << "min";
+        qCDebug(lcSchedule) << "interval rule: announcing" << intervalNow.time() << "every" << m_state.intInterval << "min";
         m_announcer.cmdNowTime_Click();
     }
     if (MidnightRuleFires(m_clock.now().time()))
         m_face.ShowDateCaption();
     const QDateTime alarmNow = m_clock.now();
-    if (AlarmRuleFires(alarmNow.time(), m_controls.txtAlarmTime->text()) && m_stoppedMinute != minuteOf(alarmNow)) {
-        qCDebug(lcSchedule) << "alarm rule: the alarm rings at" << m_controls.txtAlarmTime->text();
+    if (AlarmRuleFires(alarmNow.time(), m_state.alarmText) && m_stoppedMinute != minuteOf(alarmNow)) {
+        qCDebug(lcSchedule) << "alarm rule: the alarm rings at" << m_state.alarmText;
         cmdAlarmTest_Click();
     }
     warmUpAhead();
@@ -94,7 +112,7 @@ void Scheduler::warmUpAhead()
     const QDateTime next = now.addSecs(60 - second).addMSecs(-now.time().msec());
     if (next == m_warmedUpFor)
         return;
-    if (IntervalRuleFires(next.time(), intInterval) || AlarmRuleFires(next.time(), m_controls.txtAlarmTime->text())) {
+    if (IntervalRuleFires(next.time(), m_state.intInterval) || AlarmRuleFires(next.time(), m_state.alarmText)) {
         m_warmedUpFor = next;
         m_announcer.warmUpFor(next);
     }
@@ -114,54 +132,35 @@ bool Scheduler::alarmFrameOpen() const
 void Scheduler::mnuAlarmTime_Click()
 {
     m_controls.Timer2->stop();
-    if (!alarmFrameOpen())
-        m_alarmTextBeforeEdit = m_controls.txtAlarmTime->text();
     m_controls.fraAlarmSet->show();
-}
-
-// strAlarmTime and the label follow the time the alarm rule will read. A
-// text that is no time of day does not take effect: while the frame is open
-// the time in effect is the one it was opened with.
-void Scheduler::takeAlarmTimeFromBox()
-{
-    std::optional<QTime> alarm = parseAlarmTime(m_controls.txtAlarmTime->text());
-    if (!alarm && alarmFrameOpen())
-        alarm = parseAlarmTime(m_alarmTextBeforeEdit);
-    strAlarmTime = alarm ? formatAlarmTime(*alarm) : QString();
-    m_controls.lblAlarmTime->setText(alarmLabelText(strAlarmTime));
 }
 
 void Scheduler::restoreAlarmTime(const QTime& time)
 {
-    strAlarmTime = formatAlarmTime(time);
-    m_controls.lblAlarmTime->setText(alarmLabelText(strAlarmTime));
-    m_controls.txtAlarmTime->setText(strAlarmTime);
+    update(withAlarmTimeRestored(m_state, time));
 }
 
+// The box's text takes effect only here, so while the frame is open the
+// time in effect is the one it was opened with; a text that is no time of
+// day is put back to it.
 void Scheduler::cmdAlrmOK_Click()
 {
-    if (!parseAlarmTime(m_controls.txtAlarmTime->text()) && alarmFrameOpen())
-        m_controls.txtAlarmTime->setText(m_alarmTextBeforeEdit);
-    takeAlarmTimeFromBox();
+    update(withAlarmTextConfirmed(m_state, m_controls.txtAlarmTime->text()));
     m_controls.fraAlarmSet->hide();
+    showState();
     startTimer2AtNextSecond();
 }
 
 void Scheduler::mnuAlarmOn_Click()
 {
-    if (m_controls.mnuAlarmOn->isChecked()) {
-        m_controls.mnuAlarmOn->setChecked(false);
-        m_controls.lblAlarmTime->hide();
-        return;
-    }
-    takeAlarmTimeFromBox();
-    m_controls.mnuAlarmOn->setChecked(true);
-    m_controls.lblAlarmTime->show();
+    update(withAlarmOnToggled(m_state, m_controls.txtAlarmTime->text()));
 }
 
 void Scheduler::cmdAlarmTest_Click()
 {
-    intAlarmCount = 0;
+    ScheduleState next = m_state;
+    next.intAlarmCount = 0;
+    update(next);
     // QTimer::start on a running timer would restart its period.
     if (!m_controls.tmrAlarmInt->isActive())
         m_controls.tmrAlarmInt->start();
@@ -181,10 +180,12 @@ void Scheduler::tmrAlarmInt_Tick()
     // time and fire once more at once for the period it missed.
     if (m_controls.tmrAlarmInt->isActive())
         m_controls.tmrAlarmInt->start();
-    qCDebug(lcSchedule) << "alarm repeat" << intAlarmCount + 1;
+    qCDebug(lcSchedule) << "alarm repeat" << m_state.intAlarmCount + 1;
     m_announcer.cmdNowTime_Click();
-    ++intAlarmCount;
-    if (intAlarmCount > 20)
+    ScheduleState next = m_state;
+    ++next.intAlarmCount;
+    update(next);
+    if (m_state.intAlarmCount > 20)
         cmdAlarmStop_Click();
 }
 
@@ -193,6 +194,8 @@ void Scheduler::cmdAlarmStop_Click()
     m_controls.tmrAlarmInt->stop();
     m_alarmKeys->alarmStopping();
     m_controls.cmdAlarmStop->hide();
-    intAlarmCount = 0;
+    ScheduleState next = m_state;
+    next.intAlarmCount = 0;
+    update(next);
     m_stoppedMinute = minuteOf(m_clock.now());
 }

@@ -2,8 +2,10 @@
 
 #include "core/IntervalTable.h"
 #include "core/ScheduleRules.h"
+#include "core/ScheduleState.h"
 
 #include <QDateTime>
+#include <QObject>
 #include <QString>
 
 #include <array>
@@ -43,14 +45,14 @@ struct ScheduleControls {
     QPushButton* cmdNowTime = nullptr;
 };
 
-// The announce interval, the scheduler tick and the daily alarm.
-class Scheduler final {
+// The announce interval, the scheduler tick and the daily alarm. It owns
+// their state; the controls only show it, and take the user's choices in.
+class Scheduler final : public QObject {
+    Q_OBJECT
+
 public:
     Scheduler(const Clock& clock, Announcer& announcer, ClockFace& face, const ScheduleControls& controls);
-    ~Scheduler();
-
-    Scheduler(const Scheduler&) = delete;
-    Scheduler& operator=(const Scheduler&) = delete;
+    ~Scheduler() override;
 
     // The handler of every interval item (mnuNothing_Click, mnu0Min_Click,
     // ... mnu30Min_Click): item index marks it alone and takes its interval.
@@ -69,9 +71,7 @@ public:
     void tmrAlarmInt_Tick();
     void cmdAlarmStop_Click();
 
-    std::int16_t intInterval = 0;
-    QString strAlarmTime;
-    std::int16_t intAlarmCount = 0;
+    [[nodiscard]] const ScheduleState& state() const { return m_state; }
 
     // Timer2 is restarted at every tick to fall due this long after the
     // next whole second of the clock, so an announced minute is spoken at
@@ -88,15 +88,17 @@ public:
     // A saved alarm time: it takes effect, in lblAlarmTime and txtAlarmTime.
     void restoreAlarmTime(const QTime& time);
 
-    // What the settings file saves and the bus reads.
-    [[nodiscard]] bool isIntervalMarked(std::size_t index) const;
-    [[nodiscard]] bool isAlarmOn() const;
     [[nodiscard]] bool isAlarmRinging() const;
 
+signals:
+    // After every change of state(), once the controls show it.
+    void stateChanged(const ScheduleState& state);
+
 private:
+    void update(const ScheduleState& next);
+    void showState();
     void startTimer2AtNextSecond();
     void warmUpAhead();
-    void takeAlarmTimeFromBox();
     [[nodiscard]] bool alarmFrameOpen() const;
 
     const Clock& m_clock;
@@ -104,9 +106,7 @@ private:
     ClockFace& m_face;
     ScheduleControls m_controls;
     std::unique_ptr<AlarmKeys> m_alarmKeys;
-    // The text of txtAlarmTime when the frame was last opened: the alarm time
-    // in effect, put back when O.K. is pressed on a text that is no time.
-    QString m_alarmTextBeforeEdit;
+    ScheduleState m_state;
     // Each announced minute is spoken once: a short announcement ends within
     // the minute's first two seconds, and the tick after it says nothing.
     std::optional<qint64> m_announcedMinute;

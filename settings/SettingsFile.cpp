@@ -272,12 +272,7 @@ void SettingsFile::RestoreLanguageSlot(int slot, const QString& folderName)
 ChoiceState SettingsFile::currentChoices() const
 {
     ChoiceState state;
-    for (std::size_t i = 0; i < kIntervalItems.size(); ++i) {
-        if (m_scheduler.isIntervalMarked(i)) {
-            state.markedInterval = i;
-            break;
-        }
-    }
+    state.markedInterval = m_scheduler.state().intervalItem;
     for (const LanguageSlot& slot : kSlots) {
         const auto i = static_cast<std::size_t>(slot.index);
         state.inUse[i] = m_languages.isInUse(slot.index);
@@ -285,8 +280,8 @@ ChoiceState SettingsFile::currentChoices() const
     }
     state.selectedSlot = m_languages.selectedSlot();
     state.languageFolder = m_languages.strLangFolder;
-    state.alarmOn = m_scheduler.isAlarmOn();
-    state.alarmTime = m_scheduler.strAlarmTime;
+    state.alarmOn = m_scheduler.state().alarmOn;
+    state.alarmTime = m_scheduler.state().strAlarmTime;
     return state;
 }
 

@@ -307,7 +307,7 @@ void TestApp::itemsSelectTheirOwnSlotAndInterval()
         QVERIFY(item);
         item->trigger();
         QVERIFY(item->isChecked());
-        QCOMPARE(f.window->scheduler().intInterval, kIntervalItems[i].minutes);
+        QCOMPARE(f.window->scheduler().state().intInterval, kIntervalItems[i].minutes);
         QCOMPARE(f.window->lblTimeInterval->text(), QStringLiteral("Time Interval  ") + tableText(kIntervalItems[i].caption));
     }
 }

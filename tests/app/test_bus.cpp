@@ -19,6 +19,7 @@
 #include <QDBusPendingCall>
 #include <QDBusVariant>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -122,6 +123,13 @@ public slots:
     }
 };
 
+[[nodiscard]] bool recordChanges(Client& client, ChangeRecorder& recorder)
+{
+    return client.bus.connect(QString::fromLatin1(kBusService), QString::fromLatin1(kBusPath),
+                              QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("PropertiesChanged"),
+                              &recorder, SLOT(propertiesChanged(QString, QVariantMap, QStringList)));
+}
+
 QStringList pathsIn(const QString& folder, const QStringList& names)
 {
     QStringList paths;
@@ -170,6 +178,7 @@ private slots:
     void stopAlarm();
     void propertiesFollowTheMenus_data();
     void propertiesFollowTheMenus();
+    void alarmTimeChangesOnlyAsTheLabelDoes();
     void propertiesCannotBeSet();
     void secondClockRunsWithoutTheName();
     void noSessionBusIsToldOnce();
@@ -318,7 +327,7 @@ void TestBus::stopAlarm()
         scheduler.tmrAlarmInt_Tick();
         QCOMPARE(clock.device.played, once);
         // The repeat has counted; Stop has not been handled yet.
-        QCOMPARE(scheduler.intAlarmCount, 1);
+        QCOMPARE(scheduler.state().intAlarmCount, 1);
         QVERIFY(!clock.window.cmdAlarmStop->isHidden());
     }
     if (!callWhileSpeaking)
@@ -328,7 +337,7 @@ void TestBus::stopAlarm()
     QVERIFY2(!stop.isError(), qPrintable(stop.error().message()));
     QVERIFY(!clock.window.tmrAlarmInt->isActive());
     QVERIFY(clock.window.cmdAlarmStop->isHidden());
-    QCOMPARE(scheduler.intAlarmCount, 0);
+    QCOMPARE(scheduler.state().intAlarmCount, 0);
     QCOMPARE(clock.device.played, ringing ? once : QStringList());
     QVERIFY(folder.untouched());
 }
@@ -357,9 +366,7 @@ void TestBus::propertiesFollowTheMenus()
     RunningClock clock(m_address);
     Client client(m_address);
     ChangeRecorder recorder;
-    QVERIFY(client.bus.connect(QString::fromLatin1(kBusService), QString::fromLatin1(kBusPath),
-                               QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("PropertiesChanged"),
-                               &recorder, SLOT(propertiesChanged(QString, QVariantMap, QStringList))));
+    QVERIFY(recordChanges(client, recorder));
     QCOMPARE(client.property(property), before);
 
     if (change == QLatin1String("cmdAlrmOK")) {
@@ -376,6 +383,61 @@ void TestBus::propertiesFollowTheMenus()
     QTRY_COMPARE(recorder.changed.value(property).toString(), after);
     // Nothing else was told to have changed.
     QCOMPARE(recorder.changed.keys(), QStringList{property});
+    QVERIFY(folder.untouched());
+}
+
+// The label shows the alarm time as last confirmed; the property is the
+// same, and neither follows the keys typed in the open frame.
+void TestBus::alarmTimeChangesOnlyAsTheLabelDoes()
+{
+    Folder folder;
+    RunningClock clock(m_address);
+    Client client(m_address);
+    ChangeRecorder recorder;
+    QVERIFY(recordChanges(client, recorder));
+    frmZEPA& w = clock.window;
+    QLineEdit* box = w.txtAlarmTime;
+    const auto type = [box](const QString& keys) {
+        box->selectAll();
+        QTest::keyClicks(box, keys);
+    };
+    // The property and the label agree, and a change was told only when
+    // told is set; a signal would have arrived within the wait.
+    const auto expect = [&](const QString& alarmTime, bool told) {
+        QTest::qWait(250);
+        QCOMPARE(client.property(QStringLiteral("AlarmTime")), alarmTime);
+        QCOMPARE(w.lblAlarmTime->text(), QStringLiteral("alarm ") + alarmTime);
+        QCOMPARE(recorder.changed.contains(QStringLiteral("AlarmTime")), told);
+        if (told)
+            QCOMPARE(recorder.changed.value(QStringLiteral("AlarmTime")).toString(), alarmTime);
+        recorder.changed.clear();
+    };
+
+    // Restored from the settings file.
+    expect(QStringLiteral("07:30"), false);
+
+    w.mnuAlarmTime->trigger();
+    type(QStringLiteral("6:4"));
+    QCOMPARE(box->text(), QStringLiteral("6:4"));
+    expect(QStringLiteral("07:30"), false);
+    type(QStringLiteral("6:45"));
+    expect(QStringLiteral("07:30"), false);
+    w.cmdAlrmOK->click();
+    expect(QStringLiteral("06:45"), true);
+
+    // Switched on with the frame open takes the typed time, as the label does.
+    w.mnuAlarmTime->trigger();
+    type(QStringLiteral("9:15"));
+    expect(QStringLiteral("06:45"), false);
+    w.mnuAlarmOn->trigger();
+    expect(QStringLiteral("09:15"), true);
+
+    // O.K. on a text that is no time keeps the time in effect, and says nothing.
+    type(QStringLiteral("9:7x"));
+    expect(QStringLiteral("09:15"), false);
+    w.cmdAlrmOK->click();
+    QCOMPARE(box->text(), QStringLiteral("9:15"));
+    expect(QStringLiteral("09:15"), false);
     QVERIFY(folder.untouched());
 }
 

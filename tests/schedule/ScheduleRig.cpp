@@ -87,7 +87,7 @@ void ScheduleRig::tick()
 {
     const QDateTime startedAt = clock.now();
     const bool wasRinging = ringing();
-    SchedulerTick record{startedAt, scheduler->intAlarmCount, 0, false, 0};
+    SchedulerTick record{startedAt, scheduler->state().intAlarmCount, 0, false, 0};
 
     m_source = Source::Scheduler;
     scheduler->Timer2_Tick();
@@ -99,7 +99,7 @@ void ScheduleRig::tick()
     if (!wasRinging && ringing())
         m_dueRepeat = clock.now().addMSecs(controls.tmrAlarmInt->interval());
 
-    record.countAfter = scheduler->intAlarmCount;
+    record.countAfter = scheduler->state().intAlarmCount;
     record.ringingAfter = ringing();
     record.announcementsAfter = announcements.size();
     schedulerTicks.append(record);
@@ -118,7 +118,7 @@ void ScheduleRig::repeatTick()
     m_source = Source::Repeat;
     scheduler->tmrAlarmInt_Tick();
     m_source = Source::None;
-    repeatTicks.append({scheduler->intAlarmCount, ringing()});
+    repeatTicks.append({scheduler->state().intAlarmCount, ringing()});
 }
 
 void ScheduleRig::pressTime()
@@ -143,6 +143,13 @@ void ScheduleRig::pressStop()
 void ScheduleRig::openAlarmFrame()
 {
     scheduler->mnuAlarmTime_Click();
+}
+
+void ScheduleRig::setAlarmTime(const QString& typed)
+{
+    openAlarmFrame();
+    controls.txtAlarmTime->setText(typed);
+    pressOK();
 }
 
 void ScheduleRig::selectInterval(const QString& caption)

@@ -60,6 +60,8 @@ public:
     void pressOK();
     void pressStop();
     void openAlarmFrame();
+    // The user's way to an alarm time: the frame opened, the text typed, O.K.
+    void setAlarmTime(const QString& typed);
     void selectInterval(const QString& caption);
 
     void runUntil(const QDateTime& end);

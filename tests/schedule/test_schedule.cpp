@@ -100,6 +100,7 @@ private slots:
     void alarmAtMidnightRingsAfterTheNewDate();
     void rulesReadTheClockAfterTheAnnouncement();
 
+    void stateIsToldOnceTheControlsShowIt();
     void okTakesTheAlarmTime_data();
     void okTakesTheAlarmTime();
     void alarmOnToggledTwice();
@@ -150,14 +151,14 @@ void TestSchedule::intervalSelection()
         QCOMPARE(item->objectName().toLatin1().toStdString(), std::string(kIntervalItems[i].menuItem));
         QCOMPARE(item->isChecked(), i == chosen);
     }
-    QCOMPARE(rig.scheduler->intInterval, kIntervalItems[chosen].minutes);
+    QCOMPARE(rig.scheduler->state().intInterval, kIntervalItems[chosen].minutes);
     const QString label = QStringLiteral("Time Interval  ") + captionOf(kIntervalItems[chosen]);
     QCOMPARE(rig.controls.lblTimeInterval->text(), label);
 
     rig.scheduler->selectInterval(chosen);
     for (std::size_t i = 0; i < kIntervalItems.size(); ++i)
         QCOMPARE(rig.controls.intervalItems[i]->isChecked(), i == chosen);
-    QCOMPARE(rig.scheduler->intInterval, kIntervalItems[chosen].minutes);
+    QCOMPARE(rig.scheduler->state().intInterval, kIntervalItems[chosen].minutes);
     QCOMPARE(rig.controls.lblTimeInterval->text(), label);
 }
 
@@ -179,7 +180,7 @@ void TestSchedule::intervalRule()
     QFETCH(QTime, tickAt);
     QFETCH(bool, spoken);
     ScheduleRig rig(on(kDay, tickAt));
-    rig.controls.txtAlarmTime->setText(QStringLiteral("3:33"));
+    rig.setAlarmTime(QStringLiteral("3:33"));
     rig.selectInterval(interval);
 
     rig.tick();
@@ -234,7 +235,7 @@ void TestSchedule::announcedMinute()
     QFETCH(QTime, end);
     QFETCH(QList<QTime>, spokenAt);
     ScheduleRig rig(on(kDay, start), clipMs);
-    rig.controls.txtAlarmTime->setText(QStringLiteral("3:33"));
+    rig.setAlarmTime(QStringLiteral("3:33"));
     rig.selectInterval(interval);
 
     if (pressTimeAt.isValid()) {
@@ -282,7 +283,7 @@ void TestSchedule::warmUpAheadOfAnnouncedMinutes()
     QFETCH(QList<QTime>, warmedUpAt);
     QFETCH(QStringList, clips);
     ScheduleRig rig(on(kDay, start), 300);
-    rig.controls.txtAlarmTime->setText(alarm);
+    rig.setAlarmTime(alarm);
     rig.selectInterval(interval);
 
     rig.runUntil(end);
@@ -411,7 +412,7 @@ private:
 void TestSchedule::alarmAtMidnightRingsAfterTheNewDate()
 {
     ScheduleRig rig(on(kDay, QTime(0, 0, 0, 5)));
-    rig.controls.txtAlarmTime->setText(QStringLiteral("0:00"));
+    rig.setAlarmTime(QStringLiteral("0:00"));
     rig.window.setWindowTitle(QStringLiteral("yesterday"));
     TitleWatcher watcher(rig);
 
@@ -427,7 +428,7 @@ void TestSchedule::rulesReadTheClockAfterTheAnnouncement()
     // Three files of 20 s: the announcement of 23:59 ends in the new day.
     ScheduleRig rig(on(kDay, QTime(23, 59, 1)), 20000);
     rig.selectInterval(QStringLiteral("1min"));
-    rig.controls.txtAlarmTime->setText(QStringLiteral("0:00"));
+    rig.setAlarmTime(QStringLiteral("0:00"));
     rig.window.setWindowTitle(QStringLiteral("yesterday"));
 
     rig.tick();
@@ -436,6 +437,92 @@ void TestSchedule::rulesReadTheClockAfterTheAnnouncement()
     QCOMPARE(rig.clock.now(), on(kDay.addDays(1), QTime(0, 0, 1)));
     QCOMPARE(rig.window.windowTitle(), dateCaption(kDay.addDays(1), QLocale::system()));
     QVERIFY(rig.ringing());
+}
+
+// --- the schedule's state -------------------------------------------------
+
+namespace {
+
+// What the controls show that differs from the state; empty when they agree.
+QString controlsDisagree(const ScheduleRig& rig, const ScheduleState& state)
+{
+    QStringList out;
+    if (state.intervalItem) {
+        for (std::size_t i = 0; i < kIntervalItems.size(); ++i)
+            if (rig.controls.intervalItems[i]->isChecked() != (i == *state.intervalItem))
+                out << QStringLiteral("mark of item %1").arg(i);
+        if (rig.controls.lblTimeInterval->text() != QStringLiteral("Time Interval  ") + captionOf(kIntervalItems[*state.intervalItem]))
+            out << rig.controls.lblTimeInterval->text();
+    }
+    if (!state.strAlarmTime.isEmpty() && rig.controls.lblAlarmTime->text() != QStringLiteral("alarm ") + state.strAlarmTime)
+        out << rig.controls.lblAlarmTime->text();
+    if (rig.controls.mnuAlarmOn->isChecked() != state.alarmOn || rig.controls.lblAlarmTime->isHidden() == state.alarmOn)
+        out << QStringLiteral("AlarmON mark or label");
+    if (rig.controls.fraAlarmSet->isHidden() && rig.controls.txtAlarmTime->text() != state.alarmText)
+        out << rig.controls.txtAlarmTime->text();
+    return out.join(QStringLiteral(", "));
+}
+
+} // namespace
+
+// Each change of the state is told once, after the controls show it; what
+// is typed in the open frame is no change until O.K.
+void TestSchedule::stateIsToldOnceTheControlsShowIt()
+{
+    ScheduleRig rig(on(kDay, QTime(8, 0, 3)));
+    QList<ScheduleState> told;
+    QStringList disagreements;
+    QObject::connect(rig.scheduler.get(), &Scheduler::stateChanged, [&](const ScheduleState& state) {
+        if (!(state == rig.scheduler->state()))
+            disagreements << QStringLiteral("told a state the scheduler does not hold");
+        if (const QString d = controlsDisagree(rig, state); !d.isEmpty())
+            disagreements << d;
+        told << state;
+    });
+    const auto step = [&](qsizetype expectedTellings) {
+        const qsizetype n = told.size();
+        told.clear();
+        return n == expectedTellings;
+    };
+
+    rig.selectInterval(QStringLiteral("15min"));
+    QVERIFY(step(1));
+    QCOMPARE(rig.scheduler->state().intInterval, std::int16_t(15));
+    QCOMPARE(rig.scheduler->state().intervalItem, intervalIndex("mnu15Min"));
+    rig.selectInterval(QStringLiteral("15min"));
+    QVERIFY(step(0));
+
+    rig.openAlarmFrame();
+    rig.controls.txtAlarmTime->selectAll();
+    QTest::keyClicks(rig.controls.txtAlarmTime, QStringLiteral("6:45"));
+    QVERIFY(step(0));
+    QCOMPARE(rig.scheduler->state().alarmText, QStringLiteral("8:00"));
+    QVERIFY(rig.scheduler->state().strAlarmTime.isEmpty());
+    rig.pressOK();
+    QVERIFY(step(1));
+    QCOMPARE(rig.scheduler->state().alarmText, QStringLiteral("6:45"));
+    QCOMPARE(rig.scheduler->state().strAlarmTime, QStringLiteral("06:45"));
+
+    rig.scheduler->mnuAlarmOn_Click();
+    QVERIFY(step(1));
+    QVERIFY(rig.scheduler->state().alarmOn);
+
+    rig.scheduler->restoreAlarmTime(QTime(8, 0));
+    QVERIFY(step(1));
+    QCOMPARE(rig.scheduler->state().alarmText, QStringLiteral("08:00"));
+    QCOMPARE(rig.controls.txtAlarmTime->text(), QStringLiteral("08:00"));
+
+    rig.tick();
+    QVERIFY(rig.ringing());
+    QVERIFY(step(0)); // the count was 0 already
+    rig.repeatTick();
+    QVERIFY(step(1));
+    QCOMPARE(rig.scheduler->state().intAlarmCount, std::int16_t(1));
+    rig.pressStop();
+    QVERIFY(step(1));
+    QCOMPARE(rig.scheduler->state().intAlarmCount, std::int16_t(0));
+
+    QCOMPARE(disagreements, QStringList{});
 }
 
 // --- the alarm time ---------------------------------------------------------
@@ -461,7 +548,7 @@ void TestSchedule::okTakesTheAlarmTime()
     QFETCH(QString, boxAfter);
     QFETCH(QString, alarmTime);
     ScheduleRig rig(on(kDay, QTime(5, 0)));
-    rig.controls.txtAlarmTime->setText(QStringLiteral("6:45"));
+    rig.setAlarmTime(QStringLiteral("6:45"));
 
     rig.openAlarmFrame();
     QVERIFY(!rig.controls.fraAlarmSet->isHidden());
@@ -470,7 +557,7 @@ void TestSchedule::okTakesTheAlarmTime()
     rig.pressOK();
 
     QCOMPARE(rig.controls.txtAlarmTime->text(), boxAfter);
-    QCOMPARE(rig.scheduler->strAlarmTime, alarmTime);
+    QCOMPARE(rig.scheduler->state().strAlarmTime, alarmTime);
     QCOMPARE(rig.controls.lblAlarmTime->text(), QStringLiteral("alarm ") + alarmTime);
     QVERIFY(rig.controls.fraAlarmSet->isHidden());
     QVERIFY(rig.controls.Timer2->isActive());
@@ -495,15 +582,16 @@ void TestSchedule::alarmOnToggledTwice()
     rig.scheduler->mnuAlarmOn_Click();
     QVERIFY(mnuAlarmOn->isChecked());
     QVERIFY(!lblAlarmTime->isHidden());
-    QCOMPARE(rig.scheduler->strAlarmTime, QStringLiteral("08:00"));
+    QCOMPARE(rig.scheduler->state().strAlarmTime, QStringLiteral("08:00"));
     QCOMPARE(lblAlarmTime->text(), QStringLiteral("alarm 08:00"));
     QCOMPARE(rig.controls.txtAlarmTime->text(), QStringLiteral("8:00"));
 
+    rig.openAlarmFrame();
     rig.controls.txtAlarmTime->setText(QStringLiteral("9:30"));
     rig.scheduler->mnuAlarmOn_Click();
     QVERIFY(!mnuAlarmOn->isChecked());
     QVERIFY(lblAlarmTime->isHidden());
-    QCOMPARE(rig.scheduler->strAlarmTime, QStringLiteral("08:00"));
+    QCOMPARE(rig.scheduler->state().strAlarmTime, QStringLiteral("08:00"));
     QCOMPARE(lblAlarmTime->text(), QStringLiteral("alarm 08:00"));
 }
 
@@ -525,13 +613,13 @@ void TestSchedule::alarmRule()
     QFETCH(QTime, tickAt);
     QFETCH(bool, starts);
     ScheduleRig rig(on(kDay, tickAt));
-    rig.controls.txtAlarmTime->setText(text);
+    rig.setAlarmTime(text);
 
     rig.tick();
 
     QCOMPARE(rig.ringing(), starts);
     QCOMPARE(rig.controls.cmdAlarmStop->isHidden(), !starts);
-    QCOMPARE(rig.scheduler->intAlarmCount, std::int16_t(0));
+    QCOMPARE(rig.scheduler->state().intAlarmCount, std::int16_t(0));
     QCOMPARE(rig.announcements.size(), 0);
 }
 
@@ -616,7 +704,9 @@ void TestSchedule::pressForStopAfterTheLastRepeatDoesNotPressTime()
     QVERIFY(wireButtons(rig));
     rig.tick();
     QVERIFY(rig.ringing());
-    rig.scheduler->intAlarmCount = 20;
+    for (int i = 0; i < 20; ++i)
+        rig.repeatTick();
+    QVERIFY(rig.ringing());
     rig.repeatTick();
     QVERIFY(!rig.ringing());
     QCOMPARE(QApplication::focusWidget(), rig.cmdNowTime);
@@ -635,7 +725,9 @@ void TestSchedule::startingAgainKeepsTheRepeatPhase()
     QTimer* repeat = rig.controls.tmrAlarmInt;
     rig.scheduler->cmdAlarmTest_Click();
     QVERIFY(repeat->isActive());
-    rig.scheduler->intAlarmCount = 7;
+    for (int i = 0; i < 7; ++i)
+        rig.repeatTick();
+    QCOMPARE(rig.scheduler->state().intAlarmCount, std::int16_t(7));
     rig.pressStop();
     rig.scheduler->cmdAlarmTest_Click();
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -644,7 +736,7 @@ void TestSchedule::startingAgainKeepsTheRepeatPhase()
 
     QVERIFY(repeat->isActive());
     QVERIFY2(repeat->remainingTime() <= 750, qPrintable(QString::number(repeat->remainingTime())));
-    QCOMPARE(rig.scheduler->intAlarmCount, std::int16_t(0));
+    QCOMPARE(rig.scheduler->state().intAlarmCount, std::int16_t(0));
     QVERIFY(!rig.controls.cmdAlarmStop->isHidden());
 }
 
@@ -677,7 +769,7 @@ void TestSchedule::everyTickUpToSecond20StartsTheAlarmAgain()
     QCOMPARE(repeatsAfterLastStart, 21);
     QVERIFY(!rig.ringing());
     QVERIFY(rig.controls.cmdAlarmStop->isHidden());
-    QCOMPARE(rig.scheduler->intAlarmCount, std::int16_t(0));
+    QCOMPARE(rig.scheduler->state().intAlarmCount, std::int16_t(0));
 }
 
 void TestSchedule::alarmWithoutRestartSpeaks21Times()
@@ -721,7 +813,7 @@ void TestSchedule::stopDuringTheAlarmMinute()
     rig.pressStop();
     QVERIFY(!rig.ringing());
     QVERIFY(rig.controls.cmdAlarmStop->isHidden());
-    QCOMPARE(rig.scheduler->intAlarmCount, std::int16_t(0));
+    QCOMPARE(rig.scheduler->state().intAlarmCount, std::int16_t(0));
     const int repeatsAtStop = rig.announcementsBy(Source::Repeat);
 
     rig.runUntil(stopAt.addMSecs(600));
@@ -797,7 +889,7 @@ void TestSchedule::openingTheFrameLetsARingingAlarmGoOn()
     ScheduleRig rig(on(kDay, QTime(7, 59, 58)));
     rig.runUntil(QTime(8, 0, 5, 500));
     QVERIFY(rig.ringing());
-    const int countAtOpening = rig.scheduler->intAlarmCount;
+    const int countAtOpening = rig.scheduler->state().intAlarmCount;
     const qsizetype repeatsAtOpening = rig.repeatTicks.size();
 
     rig.openAlarmFrame();
@@ -829,7 +921,7 @@ void TestSchedule::blockedThreadGetsOneLateTickFromEachTimer()
 {
     const OffsetClock clock(on(kDay, QTime(8, 14, 59, 10)));
     ScheduleRig rig(on(kDay, QTime(8, 14, 59)), 0, &clock);
-    rig.controls.txtAlarmTime->setText(QStringLiteral("3:33"));
+    rig.setAlarmTime(QStringLiteral("3:33"));
     rig.selectInterval(QStringLiteral("15min"));
 
     QElapsedTimer elapsed;
@@ -881,7 +973,7 @@ void TestSchedule::repeatDueInTheBlockingPassTicksOnceLate()
     // time straight after for the period it missed meanwhile.
     const OffsetClock clock(on(kDay, QTime(8, 14, 56, 500)));
     ScheduleRig rig(on(kDay, QTime(8, 14, 56)), 0, &clock);
-    rig.controls.txtAlarmTime->setText(QStringLiteral("3:33"));
+    rig.setAlarmTime(QStringLiteral("3:33"));
     rig.selectInterval(QStringLiteral("15min"));
 
     QElapsedTimer elapsed;

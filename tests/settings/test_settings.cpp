@@ -104,7 +104,7 @@ QString intervalState(const frmZEPA& w)
             marked << tableText(kIntervalItems[i].caption);
     return QStringLiteral("%1 %2 [%3]")
         .arg(marked.isEmpty() ? QStringLiteral("none") : marked.join(u'+'))
-        .arg(w.scheduler().intInterval)
+        .arg(w.scheduler().state().intInterval)
         .arg(w.lblTimeInterval->text());
 }
 
@@ -167,7 +167,7 @@ QString alarmMarkAndLabel(const frmZEPA& w)
     const bool on = w.mnuAlarmOn->isChecked();
     QString state = QStringLiteral("%1 [%2] [%3]")
                         .arg(on ? QStringLiteral("on") : QStringLiteral("off"))
-                        .arg(w.lblAlarmTime->text(), w.scheduler().strAlarmTime);
+                        .arg(w.lblAlarmTime->text(), w.scheduler().state().strAlarmTime);
     if (on == w.lblAlarmTime->isHidden())
         state += w.lblAlarmTime->isHidden() ? QStringLiteral(" label hidden") : QStringLiteral(" label shown");
     return state;
