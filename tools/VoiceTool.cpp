@@ -18,9 +18,13 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QRegularExpression>
 #include <QTextStream>
+#include <QThread>
 #include <QTime>
+
+#include <dlfcn.h>
 
 #include <cerrno>
 #include <cstring>
@@ -47,15 +51,18 @@ Commands:
          short fades, every clip of the pack at the same EBU R128 loudness
          with its true peak at most -1 dBFS, 16-bit PCM mono WAV. A file
          already there is replaced, never written through.
-  check  List each file of FOLDER that is missing, differently cased or
-         cannot be played, whole-minute clips included, then how many of the
-         720 times of the dial can be spoken. Exits with 1 unless all of them
-         can and every file there plays.
+  check  List each file of FOLDER that is missing, differently cased,
+         cannot be played or is damaged (holds less than its header says),
+         whole-minute clips and an optional chime.wav included, then how many
+         of the 720 times of the dial can be spoken. Exits with 1 unless all
+         of them can and every file there plays.
   say    Print the files the 24-hour time HH:MM is spoken with and play them
-         the way the clock does, whole-minute clip included.
+         the way the clock does, whole-minute clip included. Exits with 1,
+         saying why, when nothing could be played.
   words  Print the recording script of the pack make makes for the language:
          one line per file, its name, a tab and the words said in it, as the
-         language is written. Nothing after the tab: a short silence.
+         language is written. Nothing after the tab: a short silence. Last,
+         chime.wav, optional: a short sound before interval announcements.
 
 Options:
   --order ORDER      japanese or english: the reading order of the folder's slot
@@ -80,6 +87,25 @@ constexpr auto kUsage = "Usage: zepatone-voice make|check|say --order ORDER [OPT
 // The length of a pack's silent clip: enough to be a WAV the clock plays,
 // too short to be heard as a pause.
 constexpr int kSilenceMs = 5;
+
+// What words prints for the chime, which no voice says.
+constexpr auto kChimeWords = "(optional) a short sound of your own, played before each interval announcement";
+
+// How long say waits for the sound output to open before its first clip.
+constexpr int kOutputWaitMs = 3000;
+
+// The ALSA library writes its own lines to standard error whenever a device
+// cannot be opened. Its handler is set through the library the sound output
+// already loaded; without it there is nothing to quiet.
+void quietAlsaHandler(const char*, int, const char*, int, const char*, ...) { }
+
+void silenceAlsaErrors()
+{
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    using SetHandler = int (*)(Handler);
+    if (void* set = dlsym(RTLD_DEFAULT, "snd_lib_error_set_handler"))
+        reinterpret_cast<SetHandler>(set)(quietAlsaHandler);
+}
 
 QString engineList()
 {
@@ -285,10 +311,6 @@ public:
             m_out << name << '\n';
         m_out.flush();
 
-        WavMediaDevice device;
-        for (const QString& name : names)
-            PlayWav(device, voicePath(folder, name));
-
         const PackReport report = checkPack(order, folder, isDecodableWav);
         bool silent = false;
         for (const PackProblem& problem : report.problems)
@@ -296,6 +318,33 @@ public:
                 m_err << problem.text() << '\n';
                 silent = true;
             }
+
+        // The sound system's own complaints are not this tool's to print:
+        // what matters is told once, below, in one line.
+        silenceAlsaErrors();
+        QLoggingCategory::setFilterRules(QStringLiteral("zepatone.speech.warning=false"));
+        WavMediaDevice device;
+        QStringList paths;
+        for (const QString& name : names)
+            paths << voicePath(folder, name);
+        // The output's first start can take longer than the device waits at
+        // a clip; waiting for it here keeps the first word from being lost.
+        device.warmUp(paths);
+        QElapsedTimer waited;
+        waited.start();
+        while (!device.outputOpen() && waited.elapsed() < kOutputWaitMs)
+            QThread::msleep(10);
+        int played = 0;
+        QString why;
+        for (const QString& path : paths) {
+            PlayWav(device, path);
+            if (device.whySilent().isEmpty())
+                ++played;
+            else if (why.isEmpty())
+                why = device.whySilent();
+        }
+        if (played == 0 && !silent)
+            return failure(QStringLiteral("nothing was played: %1").arg(why));
         return silent ? kExitFailed : kExitOk;
     }
 
@@ -308,6 +357,7 @@ public:
                                  : QStringLiteral("no words for language '%1'; see --help").arg(language));
         for (const QString& name : packFileNames(*table))
             m_out << name << '\t' << tableText(wordFor(*table, name)) << '\n';
+        m_out << kChimeFileName << '\t' << kChimeWords << '\n';
         return kExitOk;
     }
 

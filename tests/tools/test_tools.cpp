@@ -247,6 +247,7 @@ private slots:
     void sayPrintsTheFilesOfATime_data();
     void sayPrintsTheFilesOfATime();
     void sayReportsAFileThatStaysSilent();
+    void sayWithoutSoundFailsInOneLine();
     void badArgumentsFail_data();
     void badArgumentsFail();
     void helpNamesTheCommands();
@@ -550,38 +551,63 @@ void TestTools::checkReportsEachProblem_data()
     QTest::addColumn<QStringList>("removed");
     QTest::addColumn<QStringList>("renamed"); // pairs: name, name in the folder
     QTest::addColumn<QStringList>("broken");  // replaced by bytes that are no WAV
+    QTest::addColumn<QStringList>("cut");     // pairs: name, bytes kept (or, negative, dropped from the end)
     QTest::addColumn<QStringList>("expected");
     QTest::addColumn<int>("exitCode");
 
     const QStringList none;
     QTest::addRow("complete Japanese pack")
-        << ReadingOrder::Japanese << none << none << none
+        << ReadingOrder::Japanese << none << none << none << none
         << QStringList{"720 of 720 times can be spoken"} << 0;
     // The counter alone follows every round ten: 12 hours x 5 minutes.
     QTest::addRow("Japanese pack without the counter alone")
-        << ReadingOrder::Japanese << QStringList{"00m.wav"} << none << none
+        << ReadingOrder::Japanese << QStringList{"00m.wav"} << none << none << none
         << QStringList{"missing: 00m.wav", "660 of 720 times can be spoken"} << 1;
     QTest::addRow("a case-only match still speaks")
-        << ReadingOrder::Japanese << none << QStringList{"05h.wav", "05H.WAV"} << none
+        << ReadingOrder::Japanese << none << QStringList{"05h.wav", "05H.WAV"} << none << none
         << QStringList{"case: 05h.wav as 05H.WAV", "720 of 720 times can be spoken"} << 0;
     QTest::addRow("a broken full-hour word silences twelve times")
-        << ReadingOrder::English << none << none << QStringList{"oclock.wav"}
+        << ReadingOrder::English << none << none << QStringList{"oclock.wav"} << none
         << QStringList{"unplayable: oclock.wav", "708 of 720 times can be spoken"} << 1;
     // 15 is lost in every hour (12), 20 to 29 too (120); "0.WAV" is found.
     QTest::addRow("English pack with one of each problem")
-        << ReadingOrder::English << QStringList{"15m.wav"} << QStringList{"0.wav", "0.WAV"} << QStringList{"20.wav"}
+        << ReadingOrder::English << QStringList{"15m.wav"} << QStringList{"0.wav", "0.WAV"} << QStringList{"20.wav"} << none
         << QStringList{"case: 0.wav as 0.WAV", "missing: 15m.wav", "unplayable: 20.wav",
                "588 of 720 times can be spoken"}
         << 1;
     QTest::addRow("a wrongly cased file that is also broken")
-        << ReadingOrder::Japanese << none << QStringList{"10.wav", "10.Wav"} << QStringList{"10.Wav"}
+        << ReadingOrder::Japanese << none << QStringList{"10.wav", "10.Wav"} << QStringList{"10.Wav"} << none
         << QStringList{"case: 10.wav as 10.Wav", "unplayable: 10.wav", "600 of 720 times can be spoken"} << 1;
+    // A copy cut short still decodes, but says almost nothing of its word:
+    // the header of the 40 ms tone promises 882 frames, 100 bytes hold 28.
+    QTest::addRow("a clip cut to its first 100 bytes is damaged")
+        << ReadingOrder::English << none << none << none << QStringList{"20.wav", "100"}
+        << QStringList{"damaged: 20.wav (cut short: 854 sample frames of its data are missing)",
+               "600 of 720 times can be spoken"}
+        << 1;
+    QTest::addRow("a clip a few frames short is whole")
+        << ReadingOrder::Japanese << none << none << none << QStringList{"30.wav", "-6"}
+        << QStringList{"720 of 720 times can be spoken"} << 0;
+    // Every pack of this table has a chime that plays: the user's own sound
+    // before an announcement, never needed, but checked when it is there.
+    QTest::addRow("a pack without a chime")
+        << ReadingOrder::English << QStringList{"chime.wav"} << none << none << none
+        << QStringList{"720 of 720 times can be spoken"} << 0;
+    QTest::addRow("a chime that does not play is named")
+        << ReadingOrder::Japanese << none << none << QStringList{"chime.wav"} << none
+        << QStringList{"unplayable: chime.wav", "720 of 720 times can be spoken"} << 1;
+    QTest::addRow("a chime cut short is named")
+        << ReadingOrder::Japanese << none << none << none << QStringList{"chime.wav", "60"}
+        << QStringList{"damaged: chime.wav (cut short: 874 sample frames of its data are missing)", "720 of 720 times can be spoken"} << 1;
+    QTest::addRow("a chime under other case")
+        << ReadingOrder::English << none << QStringList{"chime.wav", "Chime.WAV"} << none << none
+        << QStringList{"case: chime.wav as Chime.WAV", "720 of 720 times can be spoken"} << 0;
 
     QStringList allMissing;
     for (const QString& name : requiredFileNames(ReadingOrder::Japanese))
         allMissing << QStringLiteral("missing: ") + name;
     QTest::addRow("empty folder")
-        << ReadingOrder::Japanese << requiredFileNames(ReadingOrder::Japanese) << none << none
+        << ReadingOrder::Japanese << requiredFileNames(ReadingOrder::Japanese) << none << none << none
         << (allMissing << "0 of 720 times can be spoken") << 1;
 }
 
@@ -591,14 +617,22 @@ void TestTools::checkReportsEachProblem()
     QFETCH(QStringList, removed);
     QFETCH(QStringList, renamed);
     QFETCH(QStringList, broken);
+    QFETCH(QStringList, cut);
     QFETCH(QStringList, expected);
     QFETCH(int, exitCode);
 
     WorkDir work;
     writeTonePack(work, QStringLiteral("voice"), order);
+    work.writeFile(QStringLiteral("voice/chime.wav"), toneWav(880.0, 40));
     QDir dir(QStringLiteral("voice"));
     for (const QString& name : removed)
         QVERIFY(dir.remove(name));
+    for (qsizetype i = 0; i + 1 < cut.size(); i += 2) {
+        const QString path = QStringLiteral("voice/") + cut[i];
+        const QByteArray bytes = work.readFile(path);
+        const int kept = cut[i + 1].toInt();
+        work.writeFile(path, kept < 0 ? bytes.chopped(-kept) : bytes.left(kept));
+    }
     for (qsizetype i = 0; i + 1 < renamed.size(); i += 2)
         QVERIFY(dir.rename(renamed[i], renamed[i + 1]));
     for (const QString& name : broken)
@@ -741,7 +775,10 @@ void TestTools::wordsPrintTheScript()
     QStringList expected;
     for (const QString& name : packFileNames(*words))
         expected << name + QLatin1Char('\t') + tableText(wordFor(*words, name));
-    QCOMPARE(run.out, expected);
+    // Last, the chime, which no voice says and no pack needs.
+    QVERIFY(!run.out.isEmpty());
+    QVERIFY2(run.out.last().startsWith(QLatin1String("chime.wav\t(optional)")), qPrintable(run.out.last()));
+    QCOMPARE(run.out.mid(0, run.out.size() - 1), expected);
     for (const QString& line : lines)
         QVERIFY2(run.out.contains(line), qPrintable(line));
 
@@ -1017,6 +1054,28 @@ void TestTools::sayReportsAFileThatStaysSilent()
     QCOMPARE(run.out, (QStringList{"08h.wav", "15m.wav"}));
     QVERIFY2(run.err.contains(QLatin1String("unplayable: 08h.wav")), qPrintable(run.err));
     QVERIFY2(run.err.contains(QLatin1String("missing: 15m.wav")), qPrintable(run.err));
+    QCOMPARE(run.exitCode, 1);
+}
+
+// Without any sound output (no server, and an ALSA that knows no device)
+// nothing is heard, and the tool says so in one line of its own, with none
+// of the sound library's.
+void TestTools::sayWithoutSoundFailsInOneLine()
+{
+    WorkDir work;
+    writeTonePack(work, QStringLiteral("voice"), ReadingOrder::English);
+    work.writeFile(QStringLiteral("no-devices.conf"), "");
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("SDL_AUDIODRIVER"), QStringLiteral("alsa"));
+    environment.insert(QStringLiteral("ALSA_CONFIG_PATH"), work.filePath(QStringLiteral("no-devices.conf")));
+    const ToolRun run = runProgram(QStringLiteral(ZEPA_VOICE_TOOL),
+        {QStringLiteral("say"), QStringLiteral("--order"), QStringLiteral("english"), QStringLiteral("voice"), QStringLiteral("08:15")},
+        environment);
+    QCOMPARE(run.out, (QStringList{"08h.wav", "15m.wav"}));
+    const QStringList said = run.err.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(said.size(), 1);
+    QVERIFY2(said.first().startsWith(QLatin1String("zepatone-voice: nothing was played: no sound output could be opened")),
+        qPrintable(run.err));
     QCOMPARE(run.exitCode, 1);
 }
 
