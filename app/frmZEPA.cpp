@@ -147,7 +147,7 @@ frmZEPA::frmZEPA(const Clock& clock, MediaDevice& mmctlWavFile, QWidget* parent)
 
     m_face = std::make_unique<ClockFace>(m_clock, lblAMPM, lblTime, this);
     m_languages = std::make_unique<LanguageSlots>(languageItems, lblLanguage, this);
-    m_announcer = std::make_unique<Announcer>(m_clock, m_mmctlWavFile, *m_languages, cmdNowTime);
+    m_announcer = std::make_unique<Announcer>(m_clock, m_mmctlWavFile, *m_languages);
     ScheduleControls controls;
     controls.window = this;
     controls.Timer2 = Timer2;
@@ -262,6 +262,9 @@ void frmZEPA::connectHandlers()
     connect(tmrAlarmInt, &QTimer::timeout, this, [this] { m_scheduler->tmrAlarmInt_Tick(); });
 
     connect(cmdNowTime, &QPushButton::clicked, this, [this] { m_announcer->cmdNowTime_Click(); });
+    // The Time button is hidden while the clock speaks, whoever asked it to.
+    connect(m_announcer.get(), &Announcer::speakingStarted, cmdNowTime, &QWidget::hide);
+    connect(m_announcer.get(), &Announcer::speakingDone, cmdNowTime, &QWidget::show);
     connect(cmdAlrmOK, &QPushButton::clicked, this, [this] { m_scheduler->cmdAlrmOK_Click(); });
     connect(cmdAlarmStop, &QPushButton::clicked, this, [this] { m_scheduler->cmdAlarmStop_Click(); });
     connect(cmdAlarmTest, &QPushButton::clicked, this, [this] { m_scheduler->cmdAlarmTest_Click(); });

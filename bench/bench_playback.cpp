@@ -23,7 +23,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QPushButton>
 #include <QTemporaryDir>
 
 #include <time.h>
@@ -232,10 +231,9 @@ Figures runKeptOpen(const QString& dir, int announcements)
     {
         const FakeClock clock(kEightFifteen);
         const FakeVoice voice;
-        QPushButton cmdNowTime;
         WavMediaDevice sdl;
         PlayTimes device(sdl);
-        Announcer announcer(clock, device, voice, &cmdNowTime);
+        Announcer announcer(clock, device, voice);
 
         // The device opens its output at the first OPEN, inside the first click.
         recording.started = SteadyClock::now();
@@ -313,9 +311,8 @@ Figures runPerClip(const QString& dir, int announcements, double pace)
     Figures figures;
     const FakeClock clock(kEightFifteen);
     const FakeVoice voice;
-    QPushButton cmdNowTime;
     DevicePerClip device(dir);
-    Announcer announcer(clock, device, voice, &cmdNowTime);
+    Announcer announcer(clock, device, voice);
 
     announce(announcer, device.played, announcements, figures);
 

@@ -451,9 +451,8 @@ int runPresses(SinkReader& sink)
         [[nodiscard]] QDateTime now() const override { return QDateTime(QDate(2026, 3, 4), QTime(8, 25)); }
     } clock;
     EnglishVoice voice;
-    QPushButton cmdNowTime;
     WavMediaDevice device;
-    Announcer announcer(clock, device, voice, &cmdNowTime);
+    Announcer announcer(clock, device, voice);
     const auto press = [&](const char* key) {
         const Steady::time_point clicked = Steady::now();
         announcer.cmdNowTime_Click();
@@ -549,9 +548,8 @@ int runPressSeries(SinkReader& sink, int count, int everyMs, const char* key)
     writeEnglishPack(QStringLiteral("English"), kBurstClipMs);
     At825 clock;
     EnglishVoice voice;
-    QPushButton cmdNowTime;
     WavMediaDevice device;
-    Announcer announcer(clock, device, voice, &cmdNowTime);
+    Announcer announcer(clock, device, voice);
     std::vector<Steady::time_point> clicks;
     std::this_thread::sleep_for(Ms(700));
     Steady::time_point next = Steady::now();

@@ -5,19 +5,16 @@
 #include "languages/VoiceSelection.h"
 #include "speech/MediaDevice.h"
 
-#include <QPushButton>
-
-Announcer::Announcer(const Clock& clock, MediaDevice& mmctlWavFile, const VoiceSelection& voice, QPushButton* cmdNowTime)
+Announcer::Announcer(const Clock& clock, MediaDevice& mmctlWavFile, const VoiceSelection& voice)
     : m_clock(clock)
     , m_device(mmctlWavFile)
     , m_voice(voice)
-    , m_cmdNowTime(cmdNowTime)
 {
 }
 
 void Announcer::cmdNowTime_Click()
 {
-    m_cmdNowTime->hide();
+    emit speakingStarted();
     m_speaking = true;
     captureTime(*this, GetTimeText(m_clock.now()), m_voice.voiceFolder());
     if (m_voice.readingOrder() == ReadingOrder::English)
@@ -25,7 +22,7 @@ void Announcer::cmdNowTime_Click()
     else
         SpeakJapaneseOrder();
     m_speaking = false;
-    m_cmdNowTime->show();
+    emit speakingDone();
 }
 
 void Announcer::SpeakJapaneseOrder()

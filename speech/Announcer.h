@@ -2,19 +2,24 @@
 
 #include "core/SpokenTime.h"
 
+#include <QObject>
+
 #include <atomic>
 
 class Clock;
 class QDateTime;
 class MediaDevice;
-class QPushButton;
 class VoiceSelection;
 
 // The spoken time: the Time button's operation and the two reading orders.
 // The seven texts of SpokenTime keep the values of the last announcement.
-class Announcer final : public SpokenTime {
+// It holds no control: it tells the window that it begins speaking (the
+// window hides the Time button) and that it is done (the window shows it).
+class Announcer final : public QObject, public SpokenTime {
+    Q_OBJECT
+
 public:
-    Announcer(const Clock& clock, MediaDevice& mmctlWavFile, const VoiceSelection& voice, QPushButton* cmdNowTime);
+    Announcer(const Clock& clock, MediaDevice& mmctlWavFile, const VoiceSelection& voice);
 
     // Speaks the current hour and minute; returns when the last file has
     // stopped playing.
@@ -22,13 +27,20 @@ public:
     void SpeakJapaneseOrder();
     void SpeakEnglishOrder();
 
-    // True from the moment the Time button is hidden until it is shown
-    // again; safe to read from any thread.
+    // True from speakingStarted until speakingDone; safe to read from any
+    // thread.
     [[nodiscard]] bool speaking() const { return m_speaking.load(); }
 
     // Asks the device to get ready the clips that an announcement at `at`
     // would play; the texts above keep their values.
     void warmUpFor(const QDateTime& at);
+
+signals:
+    // Emitted on the speaking thread, before the time is taken and after the
+    // last file has stopped: a direct connection sees the announcement
+    // between the two.
+    void speakingStarted();
+    void speakingDone();
 
 private:
     void speakIn(ReadingOrder order);
@@ -36,6 +48,5 @@ private:
     const Clock& m_clock;
     MediaDevice& m_device;
     const VoiceSelection& m_voice;
-    QPushButton* m_cmdNowTime;
     std::atomic<bool> m_speaking = false;
 };

@@ -6,6 +6,7 @@
 #include "languages/LanguageSlots.h"
 #include "core/IntervalTable.h"
 #include "schedule/Scheduler.h"
+#include "speech/Announcer.h"
 #include "speech/WavMediaDevice.h"
 #include "speech/WavWriter.h"
 #include "tests/support/FakeClock.h"
@@ -83,6 +84,8 @@ private slots:
     void endAndCloseEndTheProgram();
     void endWithAStuckOutput_data();
     void endWithAStuckOutput();
+    void timeButtonHiddenWhileSpeaking_data();
+    void timeButtonHiddenWhileSpeaking();
 };
 
 void TestApp::windowFrame()
@@ -595,6 +598,37 @@ void TestApp::endWithAStuckOutput()
     QVERIFY(!timedOut);
     QVERIFY2(endMs <= 3000, qPrintable(QString::number(endMs)));
     QCOMPARE(QFile::exists(QStringLiteral("zepa01.ini")), how == QLatin1String("mnuEndSaveSet"));
+}
+
+void TestApp::timeButtonHiddenWhileSpeaking_data()
+{
+    QTest::addColumn<bool>("byTheButton");
+    QTest::addRow("the Time button pressed") << true;
+    QTest::addRow("the announcement asked for by the scheduler or the bus") << false;
+}
+
+// The announcement tells the window that it speaks and that it is done; the
+// window hides the Time button in between, whoever asked it to speak.
+void TestApp::timeButtonHiddenWhileSpeaking()
+{
+    QFETCH(bool, byTheButton);
+
+    Fixture f;
+    frmZEPA& w = *f.window;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QList<bool> visibleDuringClip;
+    f.device.setOnPlay([&](const QString&) { visibleDuringClip << w.cmdNowTime->isVisible(); });
+
+    QVERIFY(w.cmdNowTime->isVisible());
+    if (byTheButton)
+        w.cmdNowTime->click();
+    else
+        w.announcer().cmdNowTime_Click();
+
+    QVERIFY(!visibleDuringClip.isEmpty());
+    QCOMPARE(visibleDuringClip, QList<bool>(visibleDuringClip.size(), false));
+    QVERIFY(w.cmdNowTime->isVisible());
 }
 
 QTEST_MAIN(TestApp)

@@ -63,7 +63,10 @@ ScheduleRig::ScheduleRig(const QDateTime& start, qint64 clipMs, const Clock* rea
     controls.lblAlarmTime->hide();
 
     face = std::make_unique<ClockFace>(now, lblAMPM, lblTime, &window);
-    announcer = std::make_unique<Announcer>(now, device, voice, cmdNowTime);
+    announcer = std::make_unique<Announcer>(now, device, voice);
+    // As the window does: the Time button is hidden while the clock speaks.
+    QObject::connect(announcer.get(), &Announcer::speakingStarted, cmdNowTime, &QWidget::hide);
+    QObject::connect(announcer.get(), &Announcer::speakingDone, cmdNowTime, &QWidget::show);
     scheduler = std::make_unique<Scheduler>(now, *announcer, *face, controls);
     scheduler->startUp();
 

@@ -13,7 +13,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QPushButton>
 #include <QRandomGenerator>
 #include <QTest>
 #include <QtEndian>
@@ -121,8 +120,7 @@ void writeEightFifteen(const WorkDir& work, bool withTens = true)
 void announce(MediaDevice& device, const VoiceSelection& voice, QTime time)
 {
     FakeClock clock(QDateTime(QDate(2026, 3, 4), time));
-    QPushButton cmdNowTime;
-    Announcer announcer(clock, device, voice, &cmdNowTime);
+    Announcer announcer(clock, device, voice);
     announcer.cmdNowTime_Click();
 }
 

@@ -8,27 +8,12 @@
 #include "tests/support/WorkDir.h"
 
 #include <QDir>
-#include <QPushButton>
 #include <QTest>
-#include <QWidget>
 
 namespace {
 
-// A Time button inside a shown window, so that hiding it is visible.
-struct TimeButton {
-    TimeButton()
-        : cmdNowTime(new QPushButton(QStringLiteral("Time"), &window))
-    {
-        cmdNowTime->setObjectName(QStringLiteral("cmdNowTime"));
-        window.show();
-    }
-
-    QWidget window;
-    QPushButton* cmdNowTime;
-};
-
 // The Time button at work: a clock standing at the given time, a recording
-// device that takes clipMs to play each clip, the voice and the button.
+// device that takes clipMs to play each clip, and the voice.
 struct Speaker {
     Speaker(const QTime& time, ReadingOrder order, qint64 clipMs = 400)
         : clock(QDateTime(QDate(2026, 3, 4), time))
@@ -40,8 +25,7 @@ struct Speaker {
     FakeClock clock;
     RecordingDevice device;
     FakeVoice voice;
-    TimeButton button;
-    Announcer announcer{clock, device, voice, button.cmdNowTime};
+    Announcer announcer{clock, device, voice};
 };
 
 } // namespace
@@ -55,8 +39,8 @@ private slots:
     void wholeMinuteClipOfTheFolder_data();
     void wholeMinuteClipOfTheFolder();
     void englishOrderLeavesRewrittenPaths();
-    void buttonHiddenWhileSpeaking_data();
-    void buttonHiddenWhileSpeaking();
+    void speakingIsToldAroundTheClips_data();
+    void speakingIsToldAroundTheClips();
     void emptyFolderNameLeavesBareSeparator();
     void minuteIsTakenAtStart();
 };
@@ -161,7 +145,7 @@ void TestSpokenTime::englishOrderLeavesRewrittenPaths()
     QCOMPARE(s.device.played, inFolder(s.voice.folder, {"08h.wav", "15m.wav"}));
 }
 
-void TestSpokenTime::buttonHiddenWhileSpeaking_data()
+void TestSpokenTime::speakingIsToldAroundTheClips_data()
 {
     QTest::addColumn<ReadingOrder>("order");
     QTest::addColumn<QTime>("time");
@@ -170,21 +154,33 @@ void TestSpokenTime::buttonHiddenWhileSpeaking_data()
     QTest::addRow("English order at the full hour, two clips") << ReadingOrder::English << QTime(8, 0) << 2;
 }
 
-void TestSpokenTime::buttonHiddenWhileSpeaking()
+// The window hides the Time button on "speaking" and shows it on "done":
+// both come once, around every clip, and speaking() holds between them.
+void TestSpokenTime::speakingIsToldAroundTheClips()
 {
     QFETCH(ReadingOrder, order);
     QFETCH(QTime, time);
     QFETCH(int, clips);
 
     Speaker s(time, order);
-    QList<bool> visibleDuringClip;
-    s.device.setOnPlay([&](const QString&) { visibleDuringClip << s.button.cmdNowTime->isVisible(); });
+    QStringList told;
+    QObject::connect(&s.announcer, &Announcer::speakingStarted, [&] {
+        told << (s.announcer.speaking() ? "speaking, already speaking" : "speaking");
+    });
+    QObject::connect(&s.announcer, &Announcer::speakingDone, [&] {
+        told << (s.announcer.speaking() ? "done, still speaking" : "done");
+    });
+    s.device.setOnPlay([&](const QString&) { told << (s.announcer.speaking() ? "clip" : "clip, not speaking"); });
 
-    QVERIFY(s.button.cmdNowTime->isVisible());
+    QVERIFY(!s.announcer.speaking());
     s.announcer.cmdNowTime_Click();
 
-    QCOMPARE(visibleDuringClip, QList<bool>(clips, false));
-    QVERIFY(s.button.cmdNowTime->isVisible());
+    QStringList expected{"speaking"};
+    for (int i = 0; i < clips; ++i)
+        expected << "clip";
+    expected << "done";
+    QCOMPARE(told, expected);
+    QVERIFY(!s.announcer.speaking());
 }
 
 void TestSpokenTime::emptyFolderNameLeavesBareSeparator()
