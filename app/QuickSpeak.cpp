@@ -1,26 +1,16 @@
 #include "app/QuickSpeak.h"
 
 #include "core/ClipNames.h"
+#include "core/SettingsReading.h"
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
-#include <climits>
 #include <cstddef>
 
 #include <dirent.h>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
-
-// The settings file's name, the bound its reading stops at, and the keys
-// as the reading compares them: the first seven characters of a key line.
-constexpr char kFileName[] = "zepa01.ini";
-constexpr std::size_t kReadLimitBytes = std::size_t(1) << 20;
-constexpr std::size_t kKeyLength = 7;
-constexpr std::string_view kLanguageKey = "*Langua";
 
 bool isAscii(std::string_view bytes)
 {
@@ -88,71 +78,6 @@ bool keepsAscii(std::string_view codeset)
     return readsAsUtf8(codeset) || codeset.starts_with("ISO-8859-");
 }
 
-// The lines of the text without their ends: CR LF, LF or CR; a line end at
-// the very end of the text starts no further line.
-std::vector<std::string_view> linesOf(std::string_view text)
-{
-    std::vector<std::string_view> lines;
-    std::size_t start = 0;
-    std::size_t i = 0;
-    while (i < text.size()) {
-        if (text[i] != '\r' && text[i] != '\n') {
-            ++i;
-            continue;
-        }
-        lines.push_back(text.substr(start, i - start));
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
-            ++i;
-        start = ++i;
-    }
-    if (start < text.size())
-        lines.push_back(text.substr(start));
-    return lines;
-}
-
-// The key a key line is compared by equals this ASCII key.
-bool keyIs(std::string_view line, std::string_view key)
-{
-    return line.size() >= kKeyLength && line.substr(0, kKeyLength) == key;
-}
-
-std::optional<std::size_t> slotOfKeyLine(std::string_view line)
-{
-    for (const LanguageSlot& slot : kSlots) {
-        std::string key = "*";
-        key += slot.shortName;
-        key += "oN";
-        if (keyIs(line, key))
-            return static_cast<std::size_t>(slot.index);
-    }
-    return std::nullopt;
-}
-
-// A name no longer than a path can be, nor any of its parts than a name.
-bool isPossibleFolderName(std::string_view name)
-{
-    if (name.size() >= PATH_MAX)
-        return false;
-    std::size_t start = 0;
-    while (true) {
-        const std::size_t slash = name.find('/', start);
-        const std::size_t end = slash == std::string_view::npos ? name.size() : slash;
-        if (end - start > NAME_MAX)
-            return false;
-        if (slash == std::string_view::npos)
-            return true;
-        start = slash + 1;
-    }
-}
-
-std::size_t slotOfLanguage(std::string_view value)
-{
-    for (const LanguageSlot& slot : kSlots)
-        if (value == slot.builtInName)
-            return static_cast<std::size_t>(slot.index);
-    return 0;
-}
-
 bool equalIgnoringAsciiCase(std::string_view a, std::string_view b)
 {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -167,70 +92,25 @@ std::optional<QuickVoice> quickVoiceOf(std::string_view fileBytes, std::string_v
 {
     if (fileBytes.size() > kReadLimitBytes || hasControlCharacter(fileBytes))
         return std::nullopt;
-    std::string_view text = fileBytes;
-    if (!isAscii(text)) {
-        if (!readsAsUtf8(codeset) || !isUtf8(text))
-            return std::nullopt;
-        if (text.starts_with("\xEF\xBB\xBF"))
-            text.remove_prefix(3);
-    } else if (!keepsAscii(codeset)) {
+    // Bytes beyond ASCII only as the clock's UTF-8, whose byte order mark
+    // the reading passes over; ASCII reads the same in any codeset that
+    // keeps it.
+    const bool ascii = isAscii(fileBytes);
+    if (ascii ? !keepsAscii(codeset) : !readsAsUtf8(codeset) || !isUtf8(fileBytes))
         return std::nullopt;
-    }
-
-    // As a new window applies the pairs in file order: a slot's pair names
-    // its folder, and the language pair selects a slot, copying the folder
-    // name it has at that moment.
-    std::array<std::string, kSlotCount> folders;
-    for (const LanguageSlot& slot : kSlots)
-        folders[static_cast<std::size_t>(slot.index)] = std::string(slot.builtInName);
-    std::optional<QuickVoice> voice;
-    const std::vector<std::string_view> lines = linesOf(text);
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (!lines[i].starts_with('*'))
-            continue;
-        if (i + 1 == lines.size())
-            break;
-        const std::string_view key = lines[i];
-        const std::string_view value = lines[i + 1];
-        ++i;
-        if (const std::optional<std::size_t> slot = slotOfKeyLine(key); slot && isPossibleFolderName(value))
-            folders[*slot] = std::string(value);
-        if (keyIs(key, kLanguageKey)) {
-            const std::size_t slot = slotOfLanguage(value);
-            voice = QuickVoice{folders[slot], kSlots[slot].order};
-        }
-    }
-    if (voice && voice->folder.empty())
+    const std::optional<ChosenSlot> chosen
+        = chosenSlot(splitSettingBytes(fileBytes, readsAsUtf8(codeset) ? kUtf8ByteOrderMark : std::string_view()));
+    if (!chosen || chosen->folder.empty())
         return std::nullopt;
-    return voice;
+    return QuickVoice{chosen->folder, kSlots[static_cast<std::size_t>(chosen->slot)].order};
 }
 
 std::optional<QuickVoice> quickVoice(std::string_view codeset)
 {
-    const int fd = ::open(kFileName, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
+    const SettingsFileBytes file = readSettingsFileBytes(kSettingsFileName);
+    if (file.outcome != SettingsFileBytes::Outcome::Read)
         return std::nullopt;
-    struct stat info {};
-    std::string bytes;
-    bool whole = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-    // Read piece by piece: the file is a few hundred bytes, and a buffer of
-    // the whole bound would cost more to clear than the rest of the start.
-    // One byte past the bound tells a file too large for this reading.
-    char piece[4096];
-    while (whole && bytes.size() <= kReadLimitBytes) {
-        const ssize_t n = ::read(fd, piece, sizeof piece);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            whole = false;
-        if (n <= 0)
-            break;
-        bytes.append(piece, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-    if (!whole)
-        return std::nullopt;
-    return quickVoiceOf(bytes, codeset);
+    return quickVoiceOf(file.bytes, codeset);
 }
 
 Found findClip(const std::string& folder, const std::string& fileName)

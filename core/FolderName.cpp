@@ -1,5 +1,7 @@
 #include "core/FolderName.h"
 
+#include "core/FolderLimits.h"
+
 #include <QList>
 #include <QStringDecoder>
 #include <QStringEncoder>
@@ -164,10 +166,5 @@ QString folderNameFromBytes(QByteArrayView bytes)
 bool isPossibleFolderName(const QString& name)
 {
     const QByteArray bytes = folderNameBytes(name);
-    if (bytes.size() >= PATH_MAX)
-        return false;
-    for (const QByteArray& part : bytes.split('/'))
-        if (part.size() > NAME_MAX)
-            return false;
-    return true;
+    return isPossibleFolderNameBytes(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
 }

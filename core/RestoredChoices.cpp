@@ -56,30 +56,48 @@ private:
 
 } // namespace
 
-void applySetting(SettingTarget& target, const QString& key, const QString& value)
-{
-    if (key == readKey(kIntervalKey)) {
-        const auto* item = std::find_if(kIntervalItems.begin(), kIntervalItems.end(),
-                                        [&value](const IntervalItem& candidate) { return value == tableText(candidate.caption); });
-        target.selectInterval(item == kIntervalItems.end() ? kNothingItem
-                                                           : static_cast<std::size_t>(item - kIntervalItems.begin()));
+namespace {
+
+// The pairs' operations on the target, with the kept values decoded.
+class DecodingTarget final : public PairTarget {
+public:
+    DecodingTarget(SettingTarget& target, const FilePairs& file)
+        : m_target(target)
+        , m_file(file)
+    {
     }
-    // A name longer than a path can be is no folder name: the pair is
-    // passed over as a garbled one is.
-    if (const std::optional<int> slot = slotOfKey(key); slot && isPossibleFolderName(value))
-        target.restoreSlot(*slot, value);
-    if (key == readKey(kLanguageKey))
-        target.selectSlot(slotOfLanguageValue(value));
-    if (key == readKey(kAlarmOnKey)
-        && std::any_of(kAlarmOnReadValues.begin(), kAlarmOnReadValues.end(),
-                       [&value](const char* on) { return value == QLatin1String(on); }))
-        target.clickAlarmOn();
-    if (key == readKey(kAlarmTimeKey)) {
+
+    void selectInterval(std::size_t index) override { m_target.selectInterval(index); }
+    void restoreSlot(int slot, std::string_view folderName) override
+    {
+        // A name longer than a path can be is no folder name: the pair is
+        // passed over as a garbled one is.
+        const QString name = m_file.decoded(folderName);
+        if (isPossibleFolderName(name))
+            m_target.restoreSlot(slot, name);
+    }
+    void selectSlot(int slot) override { m_target.selectSlot(slot); }
+    void clickAlarmOn() override { m_target.clickAlarmOn(); }
+    void restoreAlarmTime(std::string_view value) override
+    {
         // A value that is no time of day (the empty one that is saved before
         // any alarm time was set included) leaves the alarm time in effect.
-        if (const std::optional<QTime> time = parseAlarmTime(value))
-            target.restoreAlarmTime(*time);
+        if (const std::optional<QTime> time = parseAlarmTime(m_file.decoded(value)))
+            m_target.restoreAlarmTime(*time);
     }
+
+private:
+    SettingTarget& m_target;
+    const FilePairs& m_file;
+};
+
+} // namespace
+
+void applySettings(SettingTarget& target, const FilePairs& file)
+{
+    DecodingTarget decoding(target, file);
+    for (const SettingBytes& pair : file.pairs)
+        applyPair(decoding, pair);
 }
 
 ChoiceState freshChoices()
@@ -90,11 +108,10 @@ ChoiceState freshChoices()
     return state;
 }
 
-ChoiceState restoredChoices(const QList<SettingPair>& pairs)
+ChoiceState restoredChoices(const FilePairs& file)
 {
     ChoiceModel model;
-    for (const SettingPair& pair : pairs)
-        applySetting(model, pair.key, pair.value);
+    applySettings(model, file);
     return model.state;
 }
 

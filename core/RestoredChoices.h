@@ -27,10 +27,10 @@ public:
     virtual void restoreAlarmTime(const QTime& time) = 0;
 };
 
-// Applies one pair of the file, as the reading step passes it on. A key of
-// no known choice, and a value its choice cannot take, change nothing; an
-// interval value of no item switches announcements off.
-void applySetting(SettingTarget& target, const QString& key, const QString& value);
+// Applies the file's pairs in file order (applyPair), decoding the values
+// the slots and the alarm time keep. A slot's name that no folder can have,
+// and an alarm time that is no time of day, change nothing.
+void applySettings(SettingTarget& target, const FilePairs& file);
 
 // The user's choices as the main window holds them.
 struct ChoiceState {
@@ -54,7 +54,7 @@ struct ChoiceState {
 // their order. The order matters: a selection copies the slot's folder name
 // of that moment, and AlarmON switched on takes the time in the alarm time
 // box, which is "8:00" until an alarm time pair has been applied.
-[[nodiscard]] ChoiceState restoredChoices(const QList<SettingPair>& pairs);
+[[nodiscard]] ChoiceState restoredChoices(const FilePairs& file);
 
 // What the writer saves of the choices.
 [[nodiscard]] SavedChoices savedChoicesOf(const ChoiceState& state);

@@ -6,12 +6,10 @@
 
 #include <langinfo.h>
 
-namespace {
-
-// The name of the converter for the codeset, or UTF-8 (the system's) when
-// the codeset is unknown or plain ASCII: ASCII cannot hold a folder name in
-// another script, and UTF-8 reads every ASCII file the same.
-[[nodiscard]] QByteArray encodingFor(const QByteArray& codeset)
+// UTF-8 (the system's) stands in for an unknown codeset and for plain
+// ASCII: ASCII cannot hold a folder name in another script, and UTF-8 reads
+// every ASCII file the same.
+QByteArray codePageEncoding(const QByteArray& codeset)
 {
     if (!codeset.isEmpty()) {
         const QStringEncoder named(codeset.constData());
@@ -21,7 +19,12 @@ namespace {
     return QByteArrayLiteral("UTF-8");
 }
 
-} // namespace
+QByteArray byteOrderMarkIn(const QByteArray& encoding)
+{
+    if (encoding == "UTF-8")
+        return QByteArrayLiteral("\xEF\xBB\xBF");
+    return encodeKeepingBytes(QString(QChar::ByteOrderMark), encoding.constData()).value_or(QByteArray());
+}
 
 QByteArray localeCodeset()
 {
@@ -30,12 +33,12 @@ QByteArray localeCodeset()
 
 std::optional<QByteArray> encodeInCodePage(const QString& text, const QByteArray& codeset)
 {
-    return encodeKeepingBytes(text, encodingFor(codeset).constData());
+    return encodeKeepingBytes(text, codePageEncoding(codeset).constData());
 }
 
 QString decodeFromCodePage(const QByteArray& bytes, const QByteArray& codeset)
 {
-    QString text = decodeKeepingBytes(bytes, encodingFor(codeset).constData());
+    QString text = decodeKeepingBytes(bytes, codePageEncoding(codeset).constData());
     if (text.startsWith(QChar::ByteOrderMark))
         text.remove(0, 1);
     return text;

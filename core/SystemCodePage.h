@@ -12,6 +12,14 @@
 // The locale's character set name, as the C library reports it.
 [[nodiscard]] QByteArray localeCodeset();
 
+// The name of the converter the code page is read and written with: the
+// codeset's own, or UTF-8 where the codeset is unknown or plain ASCII.
+[[nodiscard]] QByteArray codePageEncoding(const QByteArray& codeset);
+
+// The bytes a byte order mark has in that converter's character set; empty
+// in one that has none.
+[[nodiscard]] QByteArray byteOrderMarkIn(const QByteArray& encoding);
+
 // A byte that is no character in that character set is kept in the text
 // (see FolderName.h), so that a folder name made under another one is saved
 // with its own bytes.

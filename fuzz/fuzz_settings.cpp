@@ -8,6 +8,12 @@
 // are tried; the settings tests hold it to what a real window's start-up
 // makes of the same files.
 //
+// The first byte of an input chooses the code page the rest is read and
+// written in (its remainder by 5: UTF-8, EUC-JP, GB18030, ISO-8859-1, the C
+// locale's ASCII; the seeds begin with it), so that every code page is tried whatever the fuzzer's own
+// locale: the reading splits the bytes before it decodes the values, and
+// must come to the pairs that decoding the whole file first gives.
+//
 // Speaking once reads the same files without Qt: wherever that reading
 // answers, it must come to the voice folder and reading order this one
 // does.
@@ -17,18 +23,25 @@
 #include "core/FolderName.h"
 #include "core/IntervalTable.h"
 #include "core/RestoredChoices.h"
+#include "core/SettingsReading.h"
 #include "core/SettingsText.h"
 #include "core/SystemCodePage.h"
 
 #include <QByteArray>
+#include <QList>
+#include <QStringView>
 
-#include <clocale>
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
 
 namespace {
+
+// The codesets as nl_langinfo names them in a UTF-8, an EUC-JP, a GB18030,
+// a Latin-1 and the C locale.
+constexpr std::array<const char*, 5> kCodesets{"UTF-8", "EUC-JP", "GB18030", "ISO-8859-1", "ANSI_X3.4-1968"};
 
 void require(bool holds, const char* what)
 {
@@ -47,26 +60,79 @@ void checkState(const ChoiceState& state)
         require(!breaksLine(folder), "a folder name that breaks its line");
 }
 
+// The lines of decoded text, split as the reading splits bytes: the
+// reference that splitting the bytes first is held to.
+QList<QStringView> linesOf(QStringView text)
+{
+    QList<QStringView> lines;
+    qsizetype start = 0;
+    qsizetype i = 0;
+    while (i < text.size()) {
+        if (text[i] != u'\r' && text[i] != u'\n') {
+            ++i;
+            continue;
+        }
+        lines.append(text.sliced(start, i - start));
+        if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+            ++i;
+        start = ++i;
+    }
+    if (start < text.size())
+        lines.append(text.sliced(start));
+    return lines;
+}
+
+std::optional<KeyMeaning> meaningOfText(QStringView key)
+{
+    for (const QChar c : key)
+        if (c.unicode() >= 0x80)
+            return std::nullopt;
+    return meaningOfKey(key.toLatin1().toStdString());
+}
+
+void checkSplitFirst(const QByteArray& bytes, const QByteArray& codeset, const FilePairs& file)
+{
+    const std::string_view within = withinReadLimit(std::string_view(bytes.constData(), std::size_t(bytes.size())));
+    const QString text = decodeFromCodePage(QByteArray(within.data(), qsizetype(within.size())), codeset);
+    const QList<QStringView> lines = linesOf(text);
+    std::size_t pair = 0;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (!lines[i].startsWith(u'*'))
+            continue;
+        if (i + 1 == lines.size())
+            break;
+        require(pair < file.pairs.size(), "splitting the bytes found fewer pairs than decoding first");
+        require(meaningOfText(lines[i].left(qsizetype(kKeyLength))) == meaningOfKey(file.pairs[pair].key),
+                "a key split from the bytes means another choice than the decoded one");
+        require(file.decoded(file.pairs[pair].value) == lines[i + 1], "a value split from the bytes decodes to another text");
+        ++pair;
+        ++i;
+    }
+    require(pair == file.pairs.size(), "splitting the bytes found more pairs than decoding first");
+}
+
 // The choices read from the bytes, and the file the writer makes of them.
 struct Run {
-    explicit Run(const QByteArray& bytes)
-        : state(restoredChoices(settingPairsOf(withinReadLimit(bytes).toByteArray())))
+    Run(const QByteArray& bytes, const QByteArray& codeset)
+        : file(settingPairsOf(bytes, codeset))
+        , state(restoredChoices(file))
     {
         checkState(state);
         const std::optional<QByteArray> encoded =
-            encodeInCodePage(formatSettings(settingPairs(savedChoicesOf(state))), localeCodeset());
+            encodeInCodePage(formatSettings(settingPairs(savedChoicesOf(state))), codeset);
         require(encoded.has_value(), "a state read from a file cannot be written");
         written = *encoded;
     }
 
+    FilePairs file;
     ChoiceState state;
     QByteArray written;
 };
 
-void checkQuickReading(const QByteArray& bytes, const ChoiceState& state)
+void checkQuickReading(const QByteArray& bytes, const QByteArray& codeset, const ChoiceState& state)
 {
     const std::optional<QuickVoice> quick
-        = quickVoiceOf(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), localeCodeset().toStdString());
+        = quickVoiceOf(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), codeset.toStdString());
     if (!quick)
         return;
     require(!state.languageFolder.isEmpty(), "the quick reading found a voice folder where there is none");
@@ -76,19 +142,16 @@ void checkQuickReading(const QByteArray& bytes, const ChoiceState& state)
 
 } // namespace
 
-// The code page is the one of the user's locale, as in the program.
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
-    std::setlocale(LC_ALL, "");
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
-    const Run first(bytes);
-    checkQuickReading(bytes, first.state);
-    const Run second(first.written);
+    if (size == 0)
+        return 0;
+    const QByteArray codeset(kCodesets[data[0] % kCodesets.size()]);
+    const QByteArray bytes(reinterpret_cast<const char*>(data + 1), static_cast<qsizetype>(size - 1));
+    const Run first(bytes, codeset);
+    checkSplitFirst(bytes, codeset, first.file);
+    checkQuickReading(bytes, codeset, first.state);
+    const Run second(first.written, codeset);
     require(second.written == first.written, "a written file reads back to a different file");
     return 0;
 }

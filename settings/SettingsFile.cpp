@@ -25,7 +25,7 @@
 
 namespace {
 
-const QString kFileName = QStringLiteral("zepa01.ini");
+const QString kFileName = QString::fromLatin1(kSettingsFileName);
 const QString kMessageTitle = QStringLiteral("ZEPA103");
 
 [[nodiscard]] QString errnoText(int code)
@@ -168,15 +168,14 @@ void removeSaveLeftovers(const QFileInfo& saved)
 // scheduler's own operations.
 class WindowTarget final : public SettingTarget {
 public:
-    WindowTarget(SettingsFile& settings, LanguageSlots& languages, Scheduler& scheduler)
-        : m_settings(settings)
-        , m_languages(languages)
+    WindowTarget(LanguageSlots& languages, Scheduler& scheduler)
+        : m_languages(languages)
         , m_scheduler(scheduler)
     {
     }
 
     void selectInterval(std::size_t index) override { m_scheduler.selectInterval(index); }
-    void restoreSlot(int slot, const QString& folderName) override { m_settings.RestoreLanguageSlot(slot, folderName); }
+    void restoreSlot(int slot, const QString& folderName) override { m_languages.restoreSlot(slot, folderName); }
     void selectSlot(int slot) override
     {
         m_choseLanguage = true;
@@ -188,7 +187,6 @@ public:
     [[nodiscard]] bool choseLanguage() const { return m_choseLanguage; }
 
 private:
-    SettingsFile& m_settings;
     LanguageSlots& m_languages;
     Scheduler& m_scheduler;
     bool m_choseLanguage = false;
@@ -218,55 +216,33 @@ SettingsFile::SettingsFile(LanguageSlots& languages, Scheduler& scheduler, QWidg
 {
 }
 
-QList<SettingPair> readSettingsFile()
+FilePairs readSettingsFile()
 {
-    const QFileInfo info(kFileName);
-    if (!info.exists() && !info.isSymLink())
+    const SettingsFileBytes file = readSettingsFileBytes(kSettingsFileName);
+    switch (file.outcome) {
+    case SettingsFileBytes::Outcome::Missing:
         return {};
-    // Only a plain file is read: opening a pipe or a device by that name
-    // could hold start-up for good.
-    if (!info.isFile()) {
+    case SettingsFileBytes::Outcome::NotPlain:
         qCWarning(lcSettings).noquote() << kFileName << "is not a plain file (nor a link to one); the settings were not read";
         return {};
-    }
-    QFile file(kFileName);
-    if (!file.open(QIODevice::ReadOnly)) {
-        qCWarning(lcSettings).noquote() << kFileName << "cannot be read:" << file.errorString();
+    case SettingsFileBytes::Outcome::Unreadable:
+        qCWarning(lcSettings).noquote() << kFileName << "cannot be read:" << errnoText(file.error);
         return {};
+    case SettingsFileBytes::Outcome::Read:
+        break;
     }
-    // One byte past the bound tells a file that is too large.
-    const QByteArray bytes = file.read(kReadLimitBytes + 1);
-    if (file.error() != QFileDevice::NoError) {
-        qCWarning(lcSettings).noquote() << kFileName << "cannot be read:" << file.errorString();
-        return {};
-    }
-    file.close();
-    if (bytes.size() > kReadLimitBytes)
+    if (file.tooLarge())
         qCWarning(lcSettings).noquote() << kFileName << "is larger than" << kReadLimitBytes
                                         << "bytes, far more than any settings file; only the lines within them were read";
-    return settingPairsOf(withinReadLimit(bytes).toByteArray());
+    return settingPairsOf(QByteArrayView(file.bytes.data(), static_cast<qsizetype>(file.bytes.size())), localeCodeset());
 }
 
 void SettingsFile::readSettings()
 {
-    WindowTarget target(*this, m_languages, m_scheduler);
-    for (const SettingPair& pair : readSettingsFile())
-        applySetting(target, pair.key, pair.value);
+    WindowTarget target(m_languages, m_scheduler);
+    applySettings(target, readSettingsFile());
     if (!target.choseLanguage())
         tellNoLanguageChosen();
-}
-
-void SettingsFile::ApplySetting(const QString& key, const QString& value)
-{
-    WindowTarget target(*this, m_languages, m_scheduler);
-    applySetting(target, key, value);
-}
-
-void SettingsFile::RestoreLanguageSlot(int slot, const QString& folderName)
-{
-    if (slot < 0 || slot >= static_cast<int>(kSlotCount))
-        return;
-    m_languages.restoreSlot(slot, folderName);
 }
 
 ChoiceState SettingsFile::currentChoices() const

@@ -11,7 +11,7 @@ class Scheduler;
 
 // The pairs of "zepa01.ini" in the working folder, in file order; none when
 // there is no such plain file or it cannot be read. Only reads.
-[[nodiscard]] QList<SettingPair> readSettingsFile();
+[[nodiscard]] FilePairs readSettingsFile();
 
 // "zepa01.ini" in the working folder: key and value line pairs, read once
 // at start-up and written on request.
@@ -23,11 +23,9 @@ public:
     // pair in file order. No file, or one that cannot be read, changes
     // nothing; the second is told on stderr with the reason. A start that
     // chooses no language is told on stderr too, with how to choose one.
+    // Each pair goes through the menu items' operations of the languages and
+    // the scheduler; restoredChoices() tells the state a file's pairs lead to.
     void readSettings();
-    // One pair, through the menu items' operations of the languages and the
-    // scheduler; restoredChoices() tells the state a file's pairs lead to.
-    void ApplySetting(const QString& key, const QString& value);
-    void RestoreLanguageSlot(int slot, const QString& folderName);
 
     // Writes the file; false, after telling the user why, when it could not
     // be written (the previous file then stays as it was).

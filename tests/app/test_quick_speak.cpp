@@ -25,7 +25,7 @@ namespace {
 // The clock's reading of the same bytes in the same codeset.
 ChoiceState clockReading(const QByteArray& bytes, const QByteArray& codeset)
 {
-    return restoredChoices(splitSettings(decodeFromCodePage(bytes, codeset)));
+    return restoredChoices(settingPairsOf(bytes, codeset));
 }
 
 std::string std8(const QString& text)
@@ -206,7 +206,7 @@ void TestQuickSpeak::settingsFileInTheWorkingFolder()
         // Past the bound the clock reads to, it warns: the clock's to do.
         const WorkDir work;
         QByteArray big("*Language\r\nGerman\r\n");
-        big += QByteArray(kReadLimitBytes, '\n');
+        big += QByteArray(qsizetype(kReadLimitBytes), '\n');
         work.writeFile(QStringLiteral("zepa01.ini"), big);
         QVERIFY(!quickVoice("UTF-8"));
     }

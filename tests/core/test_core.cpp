@@ -4,11 +4,13 @@
 #include "core/AlarmTime.h"
 #include "core/DateCaption.h"
 #include "core/FolderName.h"
+#include "core/SettingsReading.h"
 #include "core/SettingsText.h"
 #include "core/SystemCodePage.h"
 #include "core/TimeText.h"
 
 #include <QLocale>
+#include <QByteArrayList>
 #include <QStringList>
 #include <QTest>
 
@@ -177,41 +179,55 @@ void TestCore::alarmTimeText()
 
 void TestCore::splitSettings_data()
 {
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<QStringList>("pairs"); // key, value, key, value, ...
+    const QByteArray kUtf8Bom("\xef\xbb\xbf");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QByteArray>("byteOrderMark"); // the code page's
+    QTest::addColumn<QByteArrayList>("pairs"); // key, value, key, value, ...
 
-    QTest::addRow("pairs ending in CR LF") << "*TimeInterval\r\n15min\r\n*EngloN\r\nEnglish\r\n"
-                                           << QStringList{"*TimeIn", "15min", "*EngloN", "English"};
-    QTest::addRow("lines ending in LF alone") << "*TimeInterval\n15min\n*EngloN\nEnglish\n"
-                                              << QStringList{"*TimeIn", "15min", "*EngloN", "English"};
-    QTest::addRow("lines ending in CR alone") << "*TimeInterval\r15min\r*EngloN\rEnglish\r"
-                                              << QStringList{"*TimeIn", "15min", "*EngloN", "English"};
-    QTest::addRow("LF then CR are two line ends") << "*EngloN\n\r*GermoN\r\nGerman"
-                                                  << QStringList{"*EngloN", "", "*GermoN", "German"};
-    QTest::addRow("a last line without a line end") << "*AlmTim\r\n07:30" << QStringList{"*AlmTim", "07:30"};
+    QTest::addRow("pairs ending in CR LF") << QByteArray("*TimeInterval\r\n15min\r\n*EngloN\r\nEnglish\r\n") << kUtf8Bom
+                                           << QByteArrayList{"*TimeIn", "15min", "*EngloN", "English"};
+    QTest::addRow("lines ending in LF alone") << QByteArray("*TimeInterval\n15min\n*EngloN\nEnglish\n") << kUtf8Bom
+                                              << QByteArrayList{"*TimeIn", "15min", "*EngloN", "English"};
+    QTest::addRow("lines ending in CR alone") << QByteArray("*TimeInterval\r15min\r*EngloN\rEnglish\r") << kUtf8Bom
+                                              << QByteArrayList{"*TimeIn", "15min", "*EngloN", "English"};
+    QTest::addRow("LF then CR are two line ends") << QByteArray("*EngloN\n\r*GermoN\r\nGerman") << kUtf8Bom
+                                                  << QByteArrayList{"*EngloN", "", "*GermoN", "German"};
+    QTest::addRow("a last line without a line end") << QByteArray("*AlmTim\r\n07:30") << kUtf8Bom << QByteArrayList{"*AlmTim", "07:30"};
     QTest::addRow("a key line that is the last line is dropped")
-        << "*AlrmoN\r\noN\r\n*AlmTim\r\n" << QStringList{"*AlrmoN", "oN"};
-    QTest::addRow("an empty value line is a value") << "*AlmTim\r\n\r\n" << QStringList{"*AlmTim", ""};
+        << QByteArray("*AlrmoN\r\noN\r\n*AlmTim\r\n") << kUtf8Bom << QByteArrayList{"*AlrmoN", "oN"};
+    QTest::addRow("an empty value line is a value") << QByteArray("*AlmTim\r\n\r\n") << kUtf8Bom << QByteArrayList{"*AlmTim", ""};
     QTest::addRow("the value is the whole line, blanks and a star included")
-        << "*Us01oN\r\n  *My Voice  \r\n" << QStringList{"*Us01oN", "  *My Voice  "};
+        << QByteArray("*Us01oN\r\n  *My Voice  \r\n") << kUtf8Bom << QByteArrayList{"*Us01oN", "  *My Voice  "};
     QTest::addRow("a key line followed by a key line takes it as its value")
-        << "*TimeInterval\r\n*EngloN\r\nEnglish\r\n*GermoN\r\nGerman\r\n"
-        << QStringList{"*TimeIn", "*EngloN", "*GermoN", "German"};
+        << QByteArray("*TimeInterval\r\n*EngloN\r\nEnglish\r\n*GermoN\r\nGerman\r\n") << kUtf8Bom
+        << QByteArrayList{"*TimeIn", "*EngloN", "*GermoN", "German"};
     QTest::addRow("lines not beginning with a star are skipped")
-        << "\r\n  *EngloN\r\nnote\r\n*EngloN\r\nEnglish\r\n\r\nstray\r\n" << QStringList{"*EngloN", "English"};
+        << QByteArray("\r\n  *EngloN\r\nnote\r\n*EngloN\r\nEnglish\r\n\r\nstray\r\n") << kUtf8Bom << QByteArrayList{"*EngloN", "English"};
     QTest::addRow("keys are cut to seven characters, blanks kept")
-        << "*ProgoN   \r\nP\r\n*Prog\r\nQ\r\n*TimeInfo\r\n5min\r\n"
-        << QStringList{"*ProgoN", "P", "*Prog", "Q", "*TimeIn", "5min"};
-    QTest::addRow("an empty text") << "" << QStringList{};
+        << QByteArray("*ProgoN   \r\nP\r\n*Prog\r\nQ\r\n*TimeInfo\r\n5min\r\n") << kUtf8Bom
+        << QByteArrayList{"*ProgoN", "P", "*Prog", "Q", "*TimeIn", "5min"};
+    QTest::addRow("an empty text") << QByteArray("") << kUtf8Bom << QByteArrayList{};
+    QTest::addRow("the code page's byte order mark is passed over")
+        << QByteArray("\xef\xbb\xbf*AlmTim\r\n07:30") << kUtf8Bom << QByteArrayList{"*AlmTim", "07:30"};
+    QTest::addRow("only one of them")
+        << QByteArray("\xef\xbb\xbf\xef\xbb\xbf*AlmTim\r\n07:30") << kUtf8Bom << QByteArrayList{};
+    QTest::addRow("in GB18030, its own")
+        << QByteArray("\x84\x31\x95\x33*AlmTim\r\n07:30") << QByteArray("\x84\x31\x95\x33") << QByteArrayList{"*AlmTim", "07:30"};
+    QTest::addRow("a code page without one passes nothing over")
+        << QByteArray("\xef\xbb\xbf*AlmTim\r\n07:30\r\n*AlrmoN\r\noN") << QByteArray() << QByteArrayList{"*AlrmoN", "oN"};
+    QTest::addRow("bytes beyond ASCII are taken as they are")
+        << QByteArray("*Us01oN\r\n\xc6\xfc\xff\r\n*\xc6\xfc\xcb\xdc\xc6\xfc\xcb\xdc\r\nx") << QByteArray()
+        << QByteArrayList{"*Us01oN", "\xc6\xfc\xff", "*\xc6\xfc\xcb\xdc\xc6\xfc", "x"};
 }
 
 void TestCore::splitSettings()
 {
-    QFETCH(QString, text);
-    QFETCH(QStringList, pairs);
-    QStringList flat;
-    for (const SettingPair& pair : ::splitSettings(text))
-        flat << pair.key << pair.value;
+    QFETCH(QByteArray, bytes);
+    QFETCH(QByteArray, byteOrderMark);
+    QFETCH(QByteArrayList, pairs);
+    QByteArrayList flat;
+    for (const SettingBytes& pair : splitSettingBytes(bytes.toStdString(), byteOrderMark.toStdString()))
+        flat << QByteArray::fromStdString(pair.key) << QByteArray::fromStdString(pair.value);
     QCOMPARE(flat, pairs);
 }
 

@@ -31,9 +31,9 @@ QString summary(const ChoiceState& state)
         .trimmed();
 }
 
-QList<SettingPair> pairsOf(const char* text)
+FilePairs pairsOf(const char* text)
 {
-    return splitSettings(QString::fromUtf8(text));
+    return settingPairsOf(QByteArrayView(text), "UTF-8");
 }
 
 } // namespace
@@ -45,8 +45,8 @@ private slots:
     void restored_data();
     void restored();
     void builtInNamesUntilRestored();
-    void slotOfKey_data();
-    void slotOfKey();
+    void meaningOfKey_data();
+    void meaningOfKey();
     void saved_data();
     void saved();
     void writtenBytesReadBack_data();
@@ -107,28 +107,50 @@ void TestRestoredChoices::builtInNamesUntilRestored()
     }
 }
 
-void TestRestoredChoices::slotOfKey_data()
+void TestRestoredChoices::meaningOfKey_data()
 {
-    QTest::addColumn<QString>("key");
-    QTest::addColumn<int>("slot"); // -1: no slot's key
+    QTest::addColumn<QByteArray>("keyLine");
+    QTest::addColumn<QString>("meaning");
 
-    QTest::addRow("the first slot") << "*ProgoN" << 0;
-    QTest::addRow("a middle slot") << "*EngloN" << 2;
-    QTest::addRow("the last slot") << "*Us20oN" << 28;
-    QTest::addRow("another case") << "*engloN" << -1;
-    QTest::addRow("another ending") << "*EnglON" << -1;
-    QTest::addRow("no star") << "EngloN" << -1;
-    QTest::addRow("a short name cut short") << "*EngoN" << -1;
-    QTest::addRow("no short name") << "*oN" << -1;
-    QTest::addRow("the star and ending alone overlap nothing") << "*N" << -1;
-    QTest::addRow("a blank after it") << "*EngloN " << -1;
+    QTest::addRow("the first slot") << QByteArray("*ProgoN") << "slot 0";
+    QTest::addRow("a middle slot") << QByteArray("*EngloN") << "slot 2";
+    QTest::addRow("the last slot") << QByteArray("*Us20oN") << "slot 28";
+    QTest::addRow("another case") << QByteArray("*engloN") << "none";
+    QTest::addRow("another ending") << QByteArray("*EnglON") << "none";
+    QTest::addRow("no star") << QByteArray("EngloN") << "none";
+    QTest::addRow("a short name cut short") << QByteArray("*EngoN") << "none";
+    QTest::addRow("no short name") << QByteArray("*oN") << "none";
+    QTest::addRow("the star and ending alone overlap nothing") << QByteArray("*N") << "none";
+    QTest::addRow("a slot's key followed by blanks") << QByteArray("*EngloN  x") << "slot 2";
+    QTest::addRow("the interval key in full") << QByteArray("*TimeInterval") << "interval";
+    QTest::addRow("the interval key by seven characters") << QByteArray("*TimeIn") << "interval";
+    QTest::addRow("another word of those seven characters") << QByteArray("*TimeInfo") << "interval";
+    QTest::addRow("the interval key cut short") << QByteArray("*TimeI") << "none";
+    QTest::addRow("the language key") << QByteArray("*Language") << "language";
+    QTest::addRow("the language key by seven characters") << QByteArray("*Langua") << "language";
+    QTest::addRow("the language key in other letters") << QByteArray("*language") << "none";
+    QTest::addRow("AlarmON") << QByteArray("*AlrmoN") << "alarm on";
+    QTest::addRow("the alarm time") << QByteArray("*AlmTim") << "alarm time";
+    QTest::addRow("a character beyond ASCII") << QByteArray("*AlmTi\xc3\xa9") << "none";
+    QTest::addRow("an empty key line") << QByteArray() << "none";
 }
 
-void TestRestoredChoices::slotOfKey()
+void TestRestoredChoices::meaningOfKey()
 {
-    QFETCH(QString, key);
-    QFETCH(int, slot);
-    QCOMPARE(::slotOfKey(key).value_or(-1), slot);
+    QFETCH(QByteArray, keyLine);
+    QFETCH(QString, meaning);
+    const std::optional<KeyMeaning> found = ::meaningOfKey(keyLine.toStdString());
+    QString said = QStringLiteral("none");
+    if (found) {
+        switch (found->setting) {
+        case Setting::Interval: said = QStringLiteral("interval"); break;
+        case Setting::Slot: said = QStringLiteral("slot %1").arg(found->slot); break;
+        case Setting::Language: said = QStringLiteral("language"); break;
+        case Setting::AlarmOn: said = QStringLiteral("alarm on"); break;
+        case Setting::AlarmTime: said = QStringLiteral("alarm time"); break;
+        }
+    }
+    QCOMPARE(said, meaning);
 }
 
 void TestRestoredChoices::saved_data()
@@ -156,7 +178,7 @@ void TestRestoredChoices::saved()
     const QString text = formatSettings(settingPairs(savedChoicesOf(restoredChoices(pairsOf(file.constData())))));
     QCOMPARE(text.toUtf8(), written);
     // What is written reads back to the same file.
-    const QString again = formatSettings(settingPairs(savedChoicesOf(restoredChoices(splitSettings(text)))));
+    const QString again = formatSettings(settingPairs(savedChoicesOf(restoredChoices(settingPairsOf(text.toUtf8(), "UTF-8")))));
     QCOMPARE(again, text);
 }
 
@@ -164,7 +186,7 @@ void TestRestoredChoices::saved()
 // writer then makes.
 QByteArray writtenAfterReading(const QByteArray& file, const QByteArray& codeset, ChoiceState* state = nullptr)
 {
-    const ChoiceState restored = restoredChoices(splitSettings(decodeFromCodePage(withinReadLimit(file).toByteArray(), codeset)));
+    const ChoiceState restored = restoredChoices(settingPairsOf(file, codeset));
     if (state)
         *state = restored;
     return encodeInCodePage(formatSettings(settingPairs(savedChoicesOf(restored))), codeset).value_or("not written");

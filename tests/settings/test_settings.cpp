@@ -201,7 +201,7 @@ QString describe(const ChoiceState& state)
 // What the reading step's model predicts for a file, as the window shows it.
 QString predicted(const QByteArray& file)
 {
-    return describe(restoredChoices(settingPairsOf(withinReadLimit(file).toByteArray())));
+    return describe(restoredChoices(settingPairsOf(file, localeCodeset())));
 }
 
 // The state that start-up holds when no file has been read.
@@ -457,7 +457,7 @@ void TestSettings::startUpState_data()
         << [] {
                QByteArray file;
                for (const LanguageSlot& slot : kSlots)
-                   file += slotKey(slot.index).toLatin1() + "\r\nF" + QByteArray::number(slot.index) + "\r\n";
+                   file += QByteArray::fromStdString(slotKey(slot.index)) + "\r\nF" + QByteArray::number(slot.index) + "\r\n";
                return file;
            }()
         << kPlainInterval
@@ -519,11 +519,11 @@ void TestSettings::startUpState_data()
         << QByteArray("*AlmTim\r\n6:15\r\n*EngloN\r\n") + QByteArray(8 << 20, 'a') + QByteArray("\r\n*GermoN\r\nGerman\r\n")
         << kPlainInterval << kPlainSlots << kPlainLanguage << QStringLiteral("off [alarm 06:15] [06:15] [06:15]");
     const QByteArray pairAtTheBound = QByteArray("*EngloN\r\nEnglish\r\n");
-    const QByteArray upToTheBound = QByteArray(kReadLimitBytes - 9 - 2 - 4, 'x') + "\r\n" + pairAtTheBound;
+    const QByteArray upToTheBound = QByteArray(qsizetype(kReadLimitBytes) - 9 - 2 - 4, 'x') + "\r\n" + pairAtTheBound;
     QTest::addRow("a value line that the bound cuts is not taken")
         << upToTheBound + filler << kPlainInterval << kPlainSlots << kPlainLanguage << kPlainAlarm;
     QTest::addRow("a file just within the bound is read whole")
-        << QByteArray(kReadLimitBytes - 2 - pairAtTheBound.size(), 'x') + "\r\n" + pairAtTheBound << kPlainInterval
+        << QByteArray(qsizetype(kReadLimitBytes) - 2 - pairAtTheBound.size(), 'x') + "\r\n" + pairAtTheBound << kPlainInterval
         << QStringLiteral("2 [English]") << kPlainLanguage << kPlainAlarm;
 }
 
@@ -540,7 +540,7 @@ void TestSettings::startUpState()
     dir.writeFile(kFile, file);
     MessageBoxAnswerer answerer;
     Program program;
-    if (file.size() > kReadLimitBytes)
+    if (std::size_t(file.size()) > kReadLimitBytes)
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^zepa01.ini is larger than \\d+ bytes")));
     program.start();
     const frmZEPA& w = program.w();
