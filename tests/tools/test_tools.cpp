@@ -1547,11 +1547,13 @@ void TestTools::interruptedFirstRunLeavesNothingBehind()
 
     // Only whole packs, no temporary folder or file, nothing still running,
     // and no clock.
+    const QList<const LanguageSlot*> knownSlots = languageSlots();
     for (const QString& entry : entriesOf(QStringLiteral("folder"))) {
         QVERIFY2(!entry.startsWith(QLatin1Char('.')), qPrintable(entry));
-        const LanguageSlot* slot = *std::find_if(languageSlots().begin(), languageSlots().end(),
+        const auto slot = std::find_if(knownSlots.begin(), knownSlots.end(),
             [&entry](const LanguageSlot* s) { return tableText(s->builtInName) == entry; });
-        QVERIFY2(isCompletePack(QStringLiteral("folder/") + entry, slot->order), qPrintable(entry));
+        QVERIFY2(slot != knownSlots.end(), qPrintable(entry));
+        QVERIFY2(isCompletePack(QStringLiteral("folder/") + entry, (*slot)->order), qPrintable(entry));
     }
     QCOMPARE(entriesOf(QStringLiteral("tmp")), QStringList{});
     QStringList running = processesNaming(work.path());
