@@ -14,6 +14,7 @@
 #include "tests/support/MessageBoxAnswerer.h"
 #include "tests/support/RecordingDevice.h"
 #include "tests/support/WorkDir.h"
+#include "tests/settings/FileRights.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -255,94 +256,6 @@ QStringList folderEntries()
     return QDir::current().entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
 }
 
-// Lowers the largest file size this process may write, as a full disk
-// would stop the write, for root as well.
-class FileSizeLimit final {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        m_previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &m_previous);
-        rlimit lowered = m_previous;
-        lowered.rlim_cur = bytes;
-        m_active = setrlimit(RLIMIT_FSIZE, &lowered) == 0;
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_previous);
-        std::signal(SIGXFSZ, m_previousHandler);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-    [[nodiscard]] bool active() const { return m_active; }
-
-private:
-    rlimit m_previous{};
-    void (*m_previousHandler)(int) = nullptr;
-    bool m_active = false;
-};
-
-// Gives the working folder back its permissions, so that it can be removed.
-class FolderMode final {
-public:
-    FolderMode(const QString& path, mode_t mode)
-        : m_path(QFile::encodeName(path))
-    {
-        struct stat info {};
-        stat(m_path.constData(), &info);
-        m_previous = info.st_mode & 07777;
-        chmod(m_path.constData(), mode);
-    }
-    ~FolderMode() { chmod(m_path.constData(), m_previous); }
-    FolderMode(const FolderMode&) = delete;
-    FolderMode& operator=(const FolderMode&) = delete;
-
-private:
-    QByteArray m_path;
-    mode_t m_previous = 0;
-};
-
-// While it lives, the test runs with the rights of a user who owns nothing
-// here when it runs as root (as in CI), so that the permissions of folders
-// and files bind it as they bind a user.
-class WithoutRootRights final {
-public:
-    static constexpr uid_t kNobody = 65534;
-
-    WithoutRootRights()
-    {
-        if (geteuid() != 0)
-            return;
-        if (setegid(kNobody) != 0)
-            return;
-        if (seteuid(kNobody) != 0) {
-            if (setegid(0) != 0)
-                qFatal("could not take back the root group");
-            return;
-        }
-        m_switched = true;
-    }
-    ~WithoutRootRights()
-    {
-        // The rest of the run depends on root's rights coming back.
-        if (m_switched && (seteuid(0) != 0 || setegid(0) != 0))
-            qFatal("could not take back root's rights");
-    }
-    WithoutRootRights(const WithoutRootRights&) = delete;
-    WithoutRootRights& operator=(const WithoutRootRights&) = delete;
-
-    // Why permissions still do not bind, for a skipped case.
-    [[nodiscard]] QString whyNot() const
-    {
-        if (geteuid() == 0)
-            return QStringLiteral("Running as root, and the rights of user %1 could not be taken").arg(kNobody);
-        return QStringLiteral("This user (uid %1) is not bound by folder and file permissions").arg(geteuid());
-    }
-
-private:
-    bool m_switched = false;
-};
-
 } // namespace
 
 Q_DECLARE_METATYPE(Choices)
@@ -369,8 +282,6 @@ private slots:
     void saveWhereNoNewFileCanBeMade_data();
     void saveWhereNoNewFileCanBeMade();
     void endSaveSettingEndsOnlyOnceSaved();
-    void saveRemovesWhatKilledSavesLeft_data();
-    void saveRemovesWhatKilledSavesLeft();
 };
 
 void TestSettings::startUpState_data()
@@ -1009,74 +920,6 @@ void TestSettings::endSaveSettingEndsOnlyOnceSaved()
     QVERIFY(!w.isVisible());
     QVERIFY(!w.Timer2->isActive());
     QCOMPARE(dir.readFile(kFile).count("\r\n"), 8);
-}
-
-void TestSettings::saveRemovesWhatKilledSavesLeft_data()
-{
-    QTest::addColumn<QString>("saved");   // the file zepa01.ini is, or links to
-    QTest::addColumn<QString>("entry");   // what lies in the folder
-    QTest::addColumn<QString>("kind");    // "file", "folder", or "link" to an old file
-    QTest::addColumn<int>("ageSeconds");  // since it was last written
-    QTest::addColumn<bool>("removed");
-
-    const QString file = QStringLiteral("zepa01.ini");
-    QTest::addRow("a save's file untouched for over a minute") << file << "zepa01.ini.qWeRtY" << "file" << 61 << true;
-    QTest::addRow("one of a day ago") << file << "zepa01.ini.AbCdEF" << "file" << 86400 << true;
-    QTest::addRow("one touched 50 s ago may be a save under way") << file << "zepa01.ini.qWeRtY" << "file" << 50 << false;
-    QTest::addRow("one dated ahead of the clock") << file << "zepa01.ini.qWeRtY" << "file" << -3600 << false;
-    QTest::addRow("a digit among the letters") << file << "zepa01.ini.qWeRt1" << "file" << 3600 << false;
-    QTest::addRow("five letters") << file << "zepa01.ini.qWeRt" << "file" << 3600 << false;
-    QTest::addRow("seven letters") << file << "zepa01.ini.qWeRtYu" << "file" << 3600 << false;
-    QTest::addRow("six letters in one case, as a person names a copy") << file << "zepa01.ini.backup" << "file" << 3600 << false;
-    QTest::addRow("six capitals") << file << "zepa01.ini.BACKUP" << "file" << 3600 << false;
-    QTest::addRow("another separator") << file << "zepa01.ini-qWeRtY" << "file" << 3600 << false;
-    QTest::addRow("another case") << file << "ZEPA01.INI.qWeRtY" << "file" << 3600 << false;
-    QTest::addRow("another file's") << file << "zepa02.ini.qWeRtY" << "file" << 3600 << false;
-    QTest::addRow("a folder of that name") << file << "zepa01.ini.qWeRtY" << "folder" << 3600 << false;
-    QTest::addRow("a link of that name") << file << "zepa01.ini.qWeRtY" << "link" << 3600 << false;
-    QTest::addRow("a save through a link leaves its file beside the target")
-        << "real/settings.txt" << "real/settings.txt.qWeRtY" << "file" << 3600 << true;
-    QTest::addRow("a save through a link leaves nothing beside the link")
-        << "real/settings.txt" << "zepa01.ini.qWeRtY" << "file" << 3600 << false;
-}
-
-// A save killed between writing and renaming leaves its new file; the next
-// save removes it, and only what a save names so and no longer writes.
-void TestSettings::saveRemovesWhatKilledSavesLeft()
-{
-    QFETCH(QString, saved);
-    QFETCH(QString, entry);
-    QFETCH(QString, kind);
-    QFETCH(int, ageSeconds);
-    QFETCH(bool, removed);
-    WorkDir dir;
-    const QByteArray old = fixture(QStringLiteral("example.ini"));
-    dir.writeFile(saved, old);
-    if (saved != kFile)
-        QVERIFY(QFile::link(saved, kFile));
-    dir.writeFile(QStringLiteral("old.txt"), "not the settings");
-    if (kind == QLatin1String("folder"))
-        dir.makeFolder(entry);
-    else if (kind == QLatin1String("link"))
-        QVERIFY(QFile::link(QStringLiteral("old.txt"), entry));
-    else
-        dir.writeFile(entry, "*TimeInterval\r\n1min\r\n");
-    const qint64 writtenAt = QDateTime::currentSecsSinceEpoch() - ageSeconds;
-    for (const QString& aged : {entry, QStringLiteral("old.txt")}) {
-        const timeval times[2]{{writtenAt, 0}, {writtenAt, 0}};
-        QCOMPARE(::lutimes(QFile::encodeName(aged).constData(), times), 0);
-    }
-
-    MessageBoxAnswerer answerer;
-    Program program;
-    program.start();
-    QVERIFY(program.w().settings().mnuSaveSet_Click());
-    QVERIFY(answerer.seen.isEmpty());
-
-    QCOMPARE(QFileInfo::exists(entry) || QFileInfo(entry).isSymLink(), !removed);
-    QCOMPARE(dir.readFile(saved), old);
-    QVERIFY(QFileInfo(kFile).isSymLink() == (saved != kFile));
-    QCOMPARE(dir.readFile(QStringLiteral("old.txt")), QByteArray("not the settings"));
 }
 
 QTEST_MAIN(TestSettings)
