@@ -154,6 +154,68 @@ std::vector<SettingBytes> splitSettingBytes(std::string_view fileBytes, std::str
     return pairs;
 }
 
+namespace {
+
+void appendUtf8(std::string& text, char32_t c)
+{
+    if (c < 0x80) {
+        text += static_cast<char>(c);
+    } else if (c < 0x800) {
+        text += static_cast<char>(0xC0 | (c >> 6));
+        text += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        text += static_cast<char>(0xE0 | (c >> 12));
+        text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        text += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        text += static_cast<char>(0xF0 | (c >> 18));
+        text += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        text += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+} // namespace
+
+std::optional<std::string> utf8OfUtf16(std::string_view fileBytes)
+{
+    const bool little = fileBytes.starts_with("\xFF\xFE");
+    if (!little && !fileBytes.starts_with("\xFE\xFF"))
+        return std::nullopt;
+    // The bound counts the file's own bytes, as for any other file.
+    const std::string_view units = fileBytes.substr(2, (std::min(fileBytes.size(), kReadLimitBytes) - 2) & ~std::size_t(1));
+    const auto unit = [&](std::size_t i) {
+        const auto a = static_cast<unsigned char>(units[i]);
+        const auto b = static_cast<unsigned char>(units[i + 1]);
+        return static_cast<char16_t>(little ? a | (b << 8) : (a << 8) | b);
+    };
+    std::string text;
+    text.reserve(units.size());
+    for (std::size_t i = 0; i < units.size(); i += 2) {
+        const char16_t u = unit(i);
+        if (u >= 0xD800 && u <= 0xDBFF && i + 3 < units.size()) {
+            const char16_t low = unit(i + 2);
+            if (low >= 0xDC00 && low <= 0xDFFF) {
+                appendUtf8(text, 0x10000 + ((char32_t(u) - 0xD800) << 10) + (char32_t(low) - 0xDC00));
+                i += 2;
+                continue;
+            }
+        }
+        appendUtf8(text, u >= 0xD800 && u <= 0xDFFF ? char32_t(0xFFFD) : char32_t(u));
+    }
+    // Cut at the bound: no line is taken cut short.
+    if (fileBytes.size() > kReadLimitBytes) {
+        const std::size_t lastEnd = text.find_last_of("\r\n");
+        text.resize(lastEnd == std::string::npos ? 0 : lastEnd + 1);
+    }
+    return text;
+}
+
+bool anyPairUnderstood(const std::vector<SettingBytes>& pairs)
+{
+    return std::any_of(pairs.begin(), pairs.end(), [](const SettingBytes& pair) { return meaningOfKey(pair.key).has_value(); });
+}
+
 void applyPair(PairTarget& target, const SettingBytes& pair)
 {
     const std::optional<KeyMeaning> meaning = meaningOfKey(pair.key);

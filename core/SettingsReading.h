@@ -55,6 +55,17 @@ inline constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
 // end of the bytes starts no further line.
 [[nodiscard]] std::vector<SettingBytes> splitSettingBytes(std::string_view fileBytes, std::string_view byteOrderMark);
 
+// The text of a file saved as UTF-16 with its byte order mark (as Windows
+// editors write it), within the read bound, as UTF-8 without the mark; an
+// unpaired surrogate becomes U+FFFD. None for bytes that do not begin with
+// a UTF-16 byte order mark.
+[[nodiscard]] std::optional<std::string> utf8OfUtf16(std::string_view fileBytes);
+
+// Whether any pair is of a choice the file can hold: a file of which none
+// is was not understood (written in a character set the clock does not
+// read, or no settings file at all).
+[[nodiscard]] bool anyPairUnderstood(const std::vector<SettingBytes>& pairs);
+
 // What a pair is applied through, with the value as it stands in the file
 // where the choice keeps it. Each operation is the one its menu item runs,
 // or the restore operation of the slots and the alarm time; a reader that

@@ -29,10 +29,20 @@ FilePairs settingPairsOf(QByteArrayView fileBytes, const QByteArray& codeset)
 {
     const std::string_view bytes(fileBytes.data(), static_cast<std::size_t>(fileBytes.size()));
     FilePairs file;
+    // Text saved as UTF-16 is read whatever the code page; it is written
+    // back in the code page, as every file is.
+    if (const std::optional<std::string> text = utf8OfUtf16(bytes)) {
+        file.encoding = QByteArrayLiteral("UTF-8");
+        file.fromUtf16 = true;
+        file.pairs = splitSettingBytes(*text, {});
+        file.understood = anyPairUnderstood(file.pairs);
+        return file;
+    }
     file.encoding = codePageEncoding(codeset);
     const QByteArray byteOrderMark = byteOrderMarkIn(file.encoding);
     file.pairs = splitSettingBytes(withinReadLimit(bytes),
                                    std::string_view(byteOrderMark.constData(), static_cast<std::size_t>(byteOrderMark.size())));
+    file.understood = bytes.empty() || anyPairUnderstood(file.pairs);
     return file;
 }
 

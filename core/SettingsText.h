@@ -21,11 +21,14 @@
 struct FilePairs {
     std::vector<SettingBytes> pairs;
     QByteArray encoding; // the converter the values are decoded with
+    bool fromUtf16 = false; // the file was UTF-16 with its byte order mark, read as UTF-8 here
+    bool understood = true; // false for bytes of which no pair is of a choice the file holds
 
     [[nodiscard]] QString decoded(std::string_view value) const;
 };
 
-// The pairs of a file's bytes (within the read bound) in a code page.
+// The pairs of a file's bytes (within the read bound) in a code page, or in
+// UTF-16 where they begin with its byte order mark.
 [[nodiscard]] FilePairs settingPairsOf(QByteArrayView fileBytes, const QByteArray& codeset);
 
 struct SettingPair {

@@ -31,6 +31,7 @@
 #include <QList>
 #include <QStringView>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -90,10 +91,35 @@ std::optional<KeyMeaning> meaningOfText(QStringView key)
     return meaningOfKey(key.toLatin1().toStdString());
 }
 
+// UTF-16 as Qt reads it, each unpaired surrogate made U+FFFD, within the
+// bound as any file.
+QString textOfUtf16(const QByteArray& bytes)
+{
+    const bool little = bytes.startsWith("\xff\xfe");
+    const QByteArray units = bytes.mid(2, (std::min(bytes.size(), qsizetype(kReadLimitBytes)) - 2) & ~qsizetype(1));
+    QString text;
+    for (qsizetype i = 0; i < units.size(); i += 2) {
+        const auto a = static_cast<unsigned char>(units[i]);
+        const auto b = static_cast<unsigned char>(units[i + 1]);
+        text += QChar(char16_t(little ? a | (b << 8) : (a << 8) | b));
+    }
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            ++i;
+        else if (text[i].isSurrogate())
+            text[i] = QChar::ReplacementCharacter;
+    }
+    if (bytes.size() > qsizetype(kReadLimitBytes))
+        text.truncate(std::max(text.lastIndexOf(u'\r'), text.lastIndexOf(u'\n')) + 1);
+    return text;
+}
+
 void checkSplitFirst(const QByteArray& bytes, const QByteArray& codeset, const FilePairs& file)
 {
     const std::string_view within = withinReadLimit(std::string_view(bytes.constData(), std::size_t(bytes.size())));
-    const QString text = decodeFromCodePage(QByteArray(within.data(), qsizetype(within.size())), codeset);
+    require(file.fromUtf16 == (bytes.startsWith("\xff\xfe") || bytes.startsWith("\xfe\xff")), "UTF-16 taken for another text");
+    const QString text = file.fromUtf16 ? textOfUtf16(bytes)
+                                        : decodeFromCodePage(QByteArray(within.data(), qsizetype(within.size())), codeset);
     const QList<QStringView> lines = linesOf(text);
     std::size_t pair = 0;
     for (qsizetype i = 0; i < lines.size(); ++i) {
@@ -120,8 +146,10 @@ struct Run {
         checkState(state);
         const std::optional<QByteArray> encoded =
             encodeInCodePage(formatSettings(settingPairs(savedChoicesOf(state))), codeset);
-        require(encoded.has_value(), "a state read from a file cannot be written");
-        written = *encoded;
+        // Text read from UTF-16 may hold characters the code page has no
+        // code for: the writer then tells so. Any other file's can be written.
+        require(encoded.has_value() || file.fromUtf16, "a state read from a file cannot be written");
+        written = encoded.value_or(QByteArray());
     }
 
     FilePairs file;
@@ -151,6 +179,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Run first(bytes, codeset);
     checkSplitFirst(bytes, codeset, first.file);
     checkQuickReading(bytes, codeset, first.state);
+    if (first.written.isEmpty())
+        return 0;
     const Run second(first.written, codeset);
     require(second.written == first.written, "a written file reads back to a different file");
     return 0;

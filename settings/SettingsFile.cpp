@@ -58,10 +58,11 @@ private:
 
 // Without a language the clock has no voice folder, and every press of Time
 // and every announcement is silent: the user is told why, once, at start-up.
-void tellNoLanguageChosen()
+void tellNoLanguageChosen(bool understood)
 {
     const QFileInfo file(kFileName);
-    const QString where = file.exists() || file.isSymLink()
+    const QString where = !understood ? QStringLiteral("%1 in %2 was not understood").arg(kFileName, QDir::currentPath())
+        : file.exists() || file.isSymLink()
         ? QStringLiteral("%1 in %2 names none").arg(kFileName, QDir::currentPath())
         : QStringLiteral("there is no %1 in %2").arg(kFileName, QDir::currentPath());
     qCWarning(lcSettings).noquote() << QStringLiteral(
@@ -69,6 +70,35 @@ void tellNoLanguageChosen()
         "for each built-in language and settings that choose English, or put a language in use in File > Language "
         "Set and choose it in the Language menu")
                                            .arg(where);
+}
+
+// A file of which no pair was understood is the user's, not one the clock
+// wrote: the first Save keeps it under this name rather than lose it.
+const QString kOldFileName = kFileName + QStringLiteral(".old");
+
+void tellNotUnderstood(const FilePairs& file)
+{
+    const QString read = file.fromUtf16 ? QStringLiteral("UTF-16")
+                                        : QStringLiteral("the character set %1").arg(QString::fromLatin1(file.encoding));
+    qCWarning(lcSettings).noquote() << QStringLiteral(
+        "%1 in %2 was not understood: none of its lines is a setting of this clock (it was read as %3), so the clock "
+        "starts with its defaults; the first Save keeps the file beside the new one as %4")
+                                           .arg(kFileName, QDir::currentPath(), read, kOldFileName);
+}
+
+// The file as it is now, under the name it is kept by; the reason when it
+// could not be kept. A file that has gone meanwhile needs no keeping.
+[[nodiscard]] std::optional<QString> keepAsOld()
+{
+    if (!QFileInfo(kFileName).isFile())
+        return std::nullopt;
+    QFile current(kFileName);
+    if (!current.open(QIODevice::ReadOnly))
+        return current.errorString();
+    const QByteArray bytes = current.readAll();
+    if (current.error() != QFileDevice::NoError)
+        return current.errorString();
+    return replaceFile(kOldFileName, bytes);
 }
 
 } // namespace
@@ -104,9 +134,13 @@ FilePairs readSettingsFile()
 void SettingsFile::readSettings()
 {
     WindowTarget target(m_languages, m_scheduler);
-    applySettings(target, readSettingsFile());
+    const FilePairs file = readSettingsFile();
+    m_keepAsOld = !file.understood;
+    if (!file.understood)
+        tellNotUnderstood(file);
+    applySettings(target, file);
     if (!target.choseLanguage())
-        tellNoLanguageChosen();
+        tellNoLanguageChosen(file.understood);
 }
 
 ChoiceState SettingsFile::currentChoices() const
@@ -149,6 +183,14 @@ bool SettingsFile::mnuSaveSet_Click()
         return false;
     }
 
+    if (m_keepAsOld) {
+        if (const std::optional<QString> failure = keepAsOld()) {
+            tellNotSaved(QStringLiteral("%1 was not understood at the start and could not be kept as %2: %3")
+                             .arg(kFileName, kOldFileName, *failure));
+            return false;
+        }
+        m_keepAsOld = false;
+    }
     if (const std::optional<QString> failure = replaceFile(kFileName, *bytes)) {
         tellNotSaved(*failure);
         return false;

@@ -22,13 +22,16 @@ public:
     // Reads the file, up to a bound far above any real one, and applies each
     // pair in file order. No file, or one that cannot be read, changes
     // nothing; the second is told on stderr with the reason. A start that
-    // chooses no language is told on stderr too, with how to choose one.
+    // chooses no language is told on stderr too, with how to choose one, and
+    // so is a file of which no pair was understood.
     // Each pair goes through the menu items' operations of the languages and
     // the scheduler; restoredChoices() tells the state a file's pairs lead to.
     void readSettings();
 
     // Writes the file; false, after telling the user why, when it could not
-    // be written (the previous file then stays as it was).
+    // be written (the previous file then stays as it was). The first save
+    // after reading a file of which nothing was understood keeps that file
+    // as "zepa01.ini.old" first.
     [[nodiscard]] bool mnuSaveSet_Click();
     // The choices as the languages and the scheduler hold them.
     [[nodiscard]] ChoiceState currentChoices() const;
@@ -41,4 +44,5 @@ private:
     LanguageSlots& m_languages;
     Scheduler& m_scheduler;
     QWidget* m_messageParent;
+    bool m_keepAsOld = false;
 };

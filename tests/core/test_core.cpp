@@ -29,6 +29,8 @@ private slots:
     void alarmTimeText();
     void splitSettings_data();
     void splitSettings();
+    void utf16Text_data();
+    void utf16Text();
     void codePage_data();
     void codePage();
 };
@@ -229,6 +231,36 @@ void TestCore::splitSettings()
     for (const SettingBytes& pair : splitSettingBytes(bytes.toStdString(), byteOrderMark.toStdString()))
         flat << QByteArray::fromStdString(pair.key) << QByteArray::fromStdString(pair.value);
     QCOMPARE(flat, pairs);
+}
+
+void TestCore::utf16Text_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QByteArray>("text"); // UTF-8; null: not UTF-16
+
+    QTest::addRow("little-endian") << QByteArray("\xff\xfe*\0L\0\r\0\n\0\xe5\x65", 12) << QByteArray("*L\r\n\xe6\x97\xa5");
+    QTest::addRow("big-endian") << QByteArray("\xfe\xff\0*\0L\0\r\0\n\x65\xe5", 12) << QByteArray("*L\r\n\xe6\x97\xa5");
+    QTest::addRow("a pair of surrogates") << QByteArray("\xff\xfe\x3d\xd8\x00\xde", 6) << QByteArray("\xf0\x9f\x98\x80");
+    QTest::addRow("a high surrogate alone") << QByteArray("\xff\xfe\x3d\xd8" "a\0", 6) << QByteArray("\xef\xbf\xbd" "a");
+    QTest::addRow("a low surrogate alone, where a kept byte would stand")
+        << QByteArray("\xff\xfe\x80\xdc", 4) << QByteArray("\xef\xbf\xbd");
+    QTest::addRow("a high surrogate at the end") << QByteArray("\xff\xfe\x3d\xd8", 4) << QByteArray("\xef\xbf\xbd");
+    QTest::addRow("an odd last byte is no character") << QByteArray("\xff\xfe" "a\0b", 5) << QByteArray("a");
+    QTest::addRow("the mark alone") << QByteArray("\xff\xfe") << QByteArray("");
+    QTest::addRow("a NUL is a character") << QByteArray("\xff\xfe\0\0", 4) << QByteArray("\0", 1);
+    QTest::addRow("UTF-8 is not UTF-16") << QByteArray("\xef\xbb\xbf*L") << QByteArray();
+    QTest::addRow("one byte of the mark") << QByteArray("\xff") << QByteArray();
+    QTest::addRow("no mark") << QByteArray("*\0L\0", 4) << QByteArray();
+}
+
+void TestCore::utf16Text()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QByteArray, text);
+    const std::optional<std::string> utf8 = utf8OfUtf16(bytes.toStdString());
+    QCOMPARE(utf8.has_value(), !text.isNull());
+    if (utf8)
+        QCOMPARE(QByteArray::fromStdString(*utf8), text);
 }
 
 void TestCore::codePage_data()

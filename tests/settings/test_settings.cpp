@@ -273,6 +273,11 @@ private slots:
     void startWithoutALanguageIsTold_data();
     void startWithoutALanguageIsTold();
 
+    void utf16IsReadAsText_data();
+    void utf16IsReadAsText();
+    void fileNotUnderstoodIsToldAndKept_data();
+    void fileNotUnderstoodIsToldAndKept();
+
     void writesTheExampleByteForByte();
     void roundTrip_data();
     void roundTrip();
@@ -602,6 +607,141 @@ void TestSettings::startWithoutALanguageIsTold()
              qPrintable(said.first()));
     QCOMPARE(program.w().lblLanguage->text(), QStringLiteral("language"));
     QVERIFY(program.w().languages().strLangFolder.isEmpty());
+}
+
+namespace {
+
+QByteArray utf16(const QString& text, bool littleEndian)
+{
+    QByteArray bytes = littleEndian ? QByteArray("\xff\xfe") : QByteArray("\xfe\xff");
+    for (const QChar c : text) {
+        const char high = char(c.unicode() >> 8);
+        const char low = char(c.unicode() & 0xff);
+        bytes.append(littleEndian ? low : high).append(littleEndian ? high : low);
+    }
+    return bytes;
+}
+
+// The state a window shows after starting in a folder with this file, and
+// the file its Save then writes, with what was said of the settings.
+struct SavedAfterStart {
+    QString state;
+    QByteArray written;
+    QStringList warnings;
+};
+
+SavedAfterStart startAndSave(const QByteArray& file)
+{
+    SavedAfterStart result;
+    WorkDir dir;
+    dir.writeFile(kFile, file);
+    MessageBoxAnswerer answerer;
+    const SettingsWarnings warnings;
+    Program program;
+    program.start();
+    result.state = describe(program.w().settings().currentChoices());
+    if (program.w().settings().mnuSaveSet_Click())
+        result.written = dir.readFile(kFile);
+    result.warnings = warnings.texts;
+    return result;
+}
+
+} // namespace
+
+void TestSettings::utf16IsReadAsText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("littleEndian");
+
+    const QString example = QString::fromUtf8(fixture(QStringLiteral("example.ini")));
+    const QString beyondAscii = QStringLiteral(u"*TimeInterval\r\n5min\r\n*JapaoN\r\n日本語 Ü 😀\r\n*Language\r\nJapanese\r\n"
+                                               u"*AlrmoN\r\noN\r\n*AlmTim\r\n06:45\r\n");
+    QTest::addRow("the example, little-endian, as Windows editors write it") << example << true;
+    QTest::addRow("the example, big-endian") << example << false;
+    QTest::addRow("a folder name beyond ASCII and beyond the plane") << beyondAscii << true;
+    QTest::addRow("LF line ends, big-endian") << QString(beyondAscii).replace(QStringLiteral("\r\n"), QStringLiteral("\n")) << false;
+}
+
+// UTF-16 with its byte order mark is read as the same text in the code
+// page; a Save writes it back in the code page, as any file.
+void TestSettings::utf16IsReadAsText()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, littleEndian);
+    const SavedAfterStart asCodePage = startAndSave(encodeInCodePage(text, localeCodeset()).value());
+    const SavedAfterStart asUtf16 = startAndSave(utf16(text, littleEndian));
+    QVERIFY2(!asCodePage.state.startsWith(QStringLiteral("none -1")), qPrintable(asCodePage.state));
+    QCOMPARE(asUtf16.state, asCodePage.state);
+    QCOMPARE(asUtf16.written, asCodePage.written);
+    QVERIFY2(asUtf16.warnings.filter(QStringLiteral("not understood")).isEmpty(), qPrintable(asUtf16.warnings.join(u'\n')));
+}
+
+void TestSettings::fileNotUnderstoodIsToldAndKept_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<bool>("understood");
+
+    QTest::addRow("UTF-32 with its byte order mark")
+        << QByteArray("\xff\xfe\x00\x00*\x00\x00\x00L\x00\x00\x00\r\x00\x00\x00\n\x00\x00\x00", 20) << false;
+    QTest::addRow("the bytes of a picture") << QByteArray("\x89PNG\r\n\x1a\n\x00\x00\x00\rIHDR", 16) << false;
+    QTest::addRow("settings of another program") << QByteArray("[Clock]\r\nLanguage=English\r\nInterval=15\r\n") << false;
+    QTest::addRow("keys of no choice") << QByteArray("*Volume\r\n80\r\n*Colour\r\nred\r\n") << false;
+    QTest::addRow("blank lines") << QByteArray("\r\n\r\n") << false;
+    QTest::addRow("an empty file") << QByteArray("") << true;
+    QTest::addRow("one pair understood among others") << QByteArray("*Volume\r\n80\r\n*AlmTim\r\n6:30\r\n") << true;
+    QTest::addRow("a known key with a value of no choice") << QByteArray("*TimeInterval\r\nsometimes\r\n") << true;
+}
+
+// Said at the start; the first Save keeps the file beside the new one, and
+// later Saves leave that copy alone.
+void TestSettings::fileNotUnderstoodIsToldAndKept()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(bool, understood);
+    WorkDir dir;
+    dir.writeFile(kFile, file);
+    MessageBoxAnswerer answerer;
+    const SettingsWarnings warnings;
+    Program program;
+    program.start();
+
+    const QStringList told = warnings.texts.filter(QStringLiteral("was not understood"));
+    if (understood) {
+        QVERIFY2(told.isEmpty(), qPrintable(told.join(u'\n')));
+    } else {
+        const QString pattern = QStringLiteral("^zepa01.ini in %1 was not understood: none of its lines is a setting of this "
+                                               "clock \\(it was read as (the character set %2|UTF-16)\\).*defaults.*first Save keeps "
+                                               "the file beside the new one as zepa01.ini.old$")
+                                    .arg(QRegularExpression::escape(QDir::currentPath()),
+                                         QRegularExpression::escape(QString::fromLatin1(codePageEncoding(localeCodeset()))));
+        QCOMPARE(told.size(), 2); // and the start without a language says why
+        QVERIFY2(QRegularExpression(pattern).match(told.first()).hasMatch(), qPrintable(told.first()));
+        QVERIFY2(told.last().startsWith(QStringLiteral("no language is chosen (zepa01.ini in %1 was not understood)")
+                                            .arg(QDir::currentPath())),
+                 qPrintable(told.last()));
+    }
+
+    QVERIFY(program.w().settings().mnuSaveSet_Click());
+    const QByteArray written = dir.readFile(kFile);
+    QVERIFY(written.startsWith("*TimeInterval\r\n"));
+    QCOMPARE(QFileInfo::exists(QStringLiteral("zepa01.ini.old")), !understood);
+    if (understood) {
+        QCOMPARE(folderEntries(), QStringList{kFile});
+        QVERIFY(answerer.seen.isEmpty());
+        return;
+    }
+    QCOMPARE(dir.readFile(QStringLiteral("zepa01.ini.old")), file);
+    QCOMPARE(folderEntries(), (QStringList{kFile, QStringLiteral("zepa01.ini.old")}));
+
+    // The next Save keeps nothing more: the copy stays as it is, or gone.
+    dir.writeFile(QStringLiteral("zepa01.ini.old"), "the user's own edit");
+    QVERIFY(program.w().settings().mnuSaveSet_Click());
+    QCOMPARE(dir.readFile(QStringLiteral("zepa01.ini.old")), QByteArray("the user's own edit"));
+    QVERIFY(QFile::remove(QStringLiteral("zepa01.ini.old")));
+    QVERIFY(program.w().settings().mnuSaveSet_Click());
+    QCOMPARE(folderEntries(), QStringList{kFile});
+    QCOMPARE(dir.readFile(kFile), written);
+    QVERIFY(answerer.seen.isEmpty());
 }
 
 void TestSettings::writesTheExampleByteForByte()
