@@ -163,6 +163,22 @@ QString folderNameFromBytes(QByteArrayView bytes)
     return decodeKeepingBytes(bytes, "UTF-8");
 }
 
+QString shownName(const QString& name)
+{
+    QString shown;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const QChar c = name[i];
+        const bool standIn = isStandIn(name, i);
+        if (standIn || c.unicode() < 0x20 || c.unicode() == 0x7F) {
+            const uint byte = standIn ? uint(static_cast<unsigned char>(byteKeptIn(c))) : uint(c.unicode());
+            shown += QStringLiteral("\\x") + QString::number(byte, 16).toUpper().rightJustified(2, u'0');
+            continue;
+        }
+        shown += c;
+    }
+    return shown;
+}
+
 bool isPossibleFolderName(const QString& name)
 {
     const QByteArray bytes = folderNameBytes(name);

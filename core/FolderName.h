@@ -41,6 +41,10 @@
 // UTF-8 kept.
 [[nodiscard]] QString folderNameFromBytes(QByteArrayView bytes);
 
+// The name as a message shows it on one line: a control character (a NUL
+// byte, a tab) and a kept byte are written "\xNN", by the byte.
+[[nodiscard]] QString shownName(const QString& name);
+
 // False for a name no folder can have: longer than a path may be, or with
 // a part between slashes longer than a file name may be.
 [[nodiscard]] bool isPossibleFolderName(const QString& name);

@@ -76,6 +76,7 @@ public:
         if (isPossibleFolderName(name))
             m_target.restoreSlot(slot, name);
     }
+    void languageNotUnderstood(std::string_view value) override { m_target.languageNotUnderstood(m_file.decoded(value)); }
     void selectSlot(int slot) override { m_target.selectSlot(slot); }
     void clickAlarmOn() override { m_target.clickAlarmOn(); }
     void restoreAlarmTime(std::string_view value) override

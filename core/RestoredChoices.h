@@ -22,6 +22,8 @@ public:
 
     virtual void selectInterval(std::size_t index) = 0; // an interval item's click
     virtual void restoreSlot(int slot, const QString& folderName) = 0;
+    // The language value named no slot; slot 0 is selected next.
+    virtual void languageNotUnderstood(const QString& /*value*/) {}
     virtual void selectSlot(int slot) = 0; // a Language item's click
     virtual void clickAlarmOn() = 0;       // AlarmON's click: switches the mark over
     virtual void restoreAlarmTime(const QTime& time) = 0;

@@ -1,5 +1,6 @@
 #include "languages/LanguageSlots.h"
 
+#include "core/FolderName.h"
 #include "core/PathLookup.h"
 #include "core/TableText.h"
 #include "languages/LanguagesLog.h"
@@ -60,21 +61,34 @@ void LanguageSlots::closeDialog()
     delete m_dialog.data();
 }
 
-void LanguageSlots::selectSlot(int index)
+void LanguageSlots::selectSlot(int index, MissingFolder missing)
 {
     Q_ASSERT(index >= 0 && index < static_cast<int>(kSlotCount));
     for (std::size_t i = 0; i < kSlotCount; ++i)
         m_items[i]->setChecked(static_cast<int>(i) == index);
     strLangFolder = folderName(index);
     m_lblLanguage->setText(strLangFolder);
-    qCDebug(lcLanguages) << "selected slot" << index << "with voice folder" << strLangFolder;
-    warnIfVoiceFolderMissing(index);
+    qCDebug(lcLanguages) << "selected slot" << index << "with voice folder" << shownName(strLangFolder);
+    if (missing == MissingFolder::Tell)
+        warnIfVoiceFolderMissing(index);
 }
 
 void LanguageSlots::warnIfVoiceFolderMissing(int index)
 {
     // An empty name is no folder a command could make; the label shows it.
-    if (strLangFolder.isEmpty() || m_reportedFolders.contains(strLangFolder) || voiceFolderExists(strLangFolder))
+    if (strLangFolder.isEmpty() || m_reportedFolders.contains(strLangFolder))
+        return;
+    // No folder has a NUL byte in its name, and the file functions would
+    // only complain of the name: it is told here, escaped, and asked of none.
+    if (strLangFolder.contains(QChar(u'\0'))) {
+        m_reportedFolders.insert(strLangFolder);
+        qCWarning(lcLanguages).noquote()
+            << QStringLiteral("the voice folder \"%1\" cannot exist: a folder name cannot hold a NUL byte, so the clock "
+                              "will be silent; give the language another folder name in File > Language Set")
+                   .arg(shownName(strLangFolder));
+        return;
+    }
+    if (voiceFolderExists(strLangFolder))
         return;
     m_reportedFolders.insert(strLangFolder);
     const QString order = tableText(orderOptionName(kSlots[static_cast<std::size_t>(index)].order));

@@ -29,8 +29,10 @@ public:
 
     // Selection, the handler of every Language item (mnuProgramer_Click ...
     // mnuUser20_Click): the check mark moves to the slot, whose caption
-    // becomes strLangFolder and the lblLanguage caption.
-    void selectSlot(int index);
+    // becomes strLangFolder and the lblLanguage caption. A selected folder
+    // that is not there is told, unless the caller has said why already.
+    enum class MissingFolder { Tell, AlreadyTold };
+    void selectSlot(int index, MissingFolder missing = MissingFolder::Tell);
 
     void HideAllLanguages();
     // A slot as the settings file saved it: in use under the folder name,

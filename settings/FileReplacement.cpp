@@ -125,6 +125,21 @@ void removeLeftovers(const QFileInfo& replaced)
     }
 }
 
+// Why the system refuses to write the file, or a new one beside it, in its
+// own words ("Read-only file system", "Permission denied"); none when it
+// does not refuse, and another reason is Qt's to tell.
+[[nodiscard]] std::optional<QString> systemRefusal(const QString& fileName)
+{
+    const QFileInfo target = replacedFile(fileName);
+    const QByteArray path = QFile::encodeName(target.absoluteFilePath());
+    if (target.exists() && ::faccessat(AT_FDCWD, path.constData(), W_OK, AT_EACCESS) != 0)
+        return errnoText(errno);
+    const QByteArray folder = QFile::encodeName(target.absolutePath());
+    if (::faccessat(AT_FDCWD, folder.constData(), W_OK, AT_EACCESS) != 0)
+        return errnoText(errno);
+    return std::nullopt;
+}
+
 // A short write leaves the device with no better text than an unknown error.
 [[nodiscard]] QString writeFailure(const QFileDevice& file, int code)
 {
@@ -153,7 +168,8 @@ std::optional<QString> replaceFile(const QString& fileName, const QByteArray& by
     if (!file.open(QIODevice::WriteOnly)) {
         if (noNewFileBesideWritableFile(fileName))
             return rewriteInPlace(fileName, bytes);
-        return file.errorString();
+        // Qt says only that the file is not writable.
+        return systemRefusal(fileName).value_or(file.errorString());
     }
     // QSaveFile::commit() overlooks a write that falls short while its buffer
     // is flushed, and would put the cut-off file in place; nor does it heed

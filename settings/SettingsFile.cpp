@@ -1,5 +1,6 @@
 #include "settings/SettingsFile.h"
 
+#include "core/FolderName.h"
 #include "core/IntervalTable.h"
 #include "core/SettingsText.h"
 #include "core/SystemCodePage.h"
@@ -16,6 +17,7 @@
 #include <QTime>
 
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -27,6 +29,28 @@ namespace {
 
 const QString kFileName = QString::fromLatin1(kSettingsFileName);
 const QString kMessageTitle = QStringLiteral("ZEPA103");
+
+// A language value of no slot selects the first slot: the user is told
+// which value that was, and how to choose.
+void tellLanguageNotUnderstood(const QString& value)
+{
+    // The built-in slots by name, the user slots (which a new dialog leaves
+    // without a folder) as their range.
+    QStringList known;
+    const auto* firstUser = std::find_if(kSlots.begin(), kSlots.end(), [](const LanguageSlot& slot) { return slot.startText.empty(); });
+    for (const auto* slot = kSlots.begin(); slot != firstUser; ++slot)
+        known << tableText(slot->builtInName);
+    if (firstUser != kSlots.end())
+        known << QStringLiteral("%1 to %2").arg(tableText(firstUser->builtInName), tableText(kSlots.back().builtInName));
+    const QString what = value.isEmpty()
+        ? QStringLiteral("names no language (the line after %1 is empty)").arg(QString::fromLatin1(settingKey(Setting::Language)))
+        : QStringLiteral("names the language \"%1\", which is none of the clock's (%2)")
+              .arg(shownName(value), known.join(QStringLiteral(", ")));
+    qCWarning(lcSettings).noquote()
+        << QStringLiteral("%1 in %2 %3; the first slot, %4, is chosen instead: choose a language in the Language menu "
+                          "and save the settings")
+               .arg(kFileName, QDir::currentPath(), what, tableText(kSlots.front().builtInName));
+}
 
 // The settings pairs applied to the window: the languages' and the
 // scheduler's own operations.
@@ -40,10 +64,18 @@ public:
 
     void selectInterval(std::size_t index) override { m_scheduler.selectInterval(index); }
     void restoreSlot(int slot, const QString& folderName) override { m_languages.restoreSlot(slot, folderName); }
+    void languageNotUnderstood(const QString& value) override
+    {
+        tellLanguageNotUnderstood(value);
+        m_languageTold = true;
+    }
     void selectSlot(int slot) override
     {
         m_choseLanguage = true;
-        m_languages.selectSlot(slot);
+        // After a value that was not understood, the first slot's folder is
+        // no choice of the user's: what was wrong has been told instead.
+        m_languages.selectSlot(slot, m_languageTold ? LanguageSlots::MissingFolder::AlreadyTold : LanguageSlots::MissingFolder::Tell);
+        m_languageTold = false;
     }
     void clickAlarmOn() override { m_scheduler.mnuAlarmOn_Click(); }
     void restoreAlarmTime(const QTime& time) override { m_scheduler.restoreAlarmTime(time); }
@@ -54,6 +86,7 @@ private:
     LanguageSlots& m_languages;
     Scheduler& m_scheduler;
     bool m_choseLanguage = false;
+    bool m_languageTold = false;
 };
 
 // Without a language the clock has no voice folder, and every press of Time

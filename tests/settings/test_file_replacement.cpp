@@ -1,5 +1,6 @@
 // Replacing a file's content safely, as a save of the settings does it: the
-// new content whole or the old one, whatever fails, with the reason; a link written through; a folder where no new file can be
+// new content whole or the old one, whatever fails, with the reason in the
+// system's words; a link written through; a folder where no new file can be
 // made; and what killed replacements left behind.
 
 #include "settings/FileReplacement.h"
@@ -13,9 +14,17 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
+#include <string>
 
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/time.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -28,6 +37,105 @@ QStringList entries(const QString& folder)
     return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
 }
 
+// The outcome of a replacement made in a child process, in a mount of its
+// own: a file system that was mounted read-only once the file was on it.
+struct ChildOutcome {
+    bool ran = false;     // false: no mount could be made here (the reason is in `reason`)
+    bool replaced = false;
+    QString reason;
+    QByteArray content;   // the file afterwards
+};
+
+void writeAll(int fd, const std::string& text)
+{
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n <= 0)
+            return;
+        done += std::size_t(n);
+    }
+}
+
+bool writeMap(const char* path, const std::string& line)
+{
+    const int fd = ::open(path, O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool done = ::write(fd, line.data(), line.size()) == ssize_t(line.size());
+    ::close(fd);
+    return done;
+}
+
+// A mount namespace of the child's own, with a user namespace for it where
+// the test does not run as root.
+bool ownMounts()
+{
+    const uid_t uid = ::geteuid();
+    const gid_t gid = ::getegid();
+    if (uid == 0)
+        return ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+    if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
+        return false;
+    writeMap("/proc/self/setgroups", "deny");
+    return writeMap("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1")
+        && writeMap("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1")
+        && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+}
+
+ChildOutcome replaceOnReadOnlyFileSystem(const QString& folder)
+{
+    int pipeEnds[2];
+    if (::pipe2(pipeEnds, O_CLOEXEC) != 0)
+        return {false, false, QStringLiteral("no pipe"), {}};
+    const QByteArray mountPoint = QFile::encodeName(folder);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(pipeEnds[0]);
+        // Line 1: "ran" or why not; line 2: "replaced" or the reason; then the content.
+        std::string said;
+        if (!ownMounts() || ::mount("tmpfs", mountPoint.constData(), "tmpfs", 0, "size=1m") != 0) {
+            said = std::string("no mount of its own here: ") + std::strerror(errno) + "\n";
+        } else {
+            const QString file = folder + u'/' + kFile;
+            QFile old(file);
+            const bool written = old.open(QIODevice::WriteOnly) && old.write(kOld) == kOld.size();
+            old.close();
+            if (!written
+                || ::mount(nullptr, mountPoint.constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0) {
+                said = std::string("no read-only mount here: ") + std::strerror(errno) + "\n";
+            } else {
+                const std::optional<QString> failure = replaceFile(file, kNew);
+                QFile after(file);
+                (void)after.open(QIODevice::ReadOnly);
+                said = "ran\n" + (failure ? failure->toStdString() : std::string("replaced")) + "\n" + after.readAll().toStdString();
+            }
+        }
+        writeAll(pipeEnds[1], said);
+        ::_exit(0);
+    }
+    ::close(pipeEnds[1]);
+    QByteArray said;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(pipeEnds[0], buffer, sizeof buffer)) != 0;) {
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            break;
+        said.append(buffer, n);
+    }
+    ::close(pipeEnds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    const qsizetype first = said.indexOf('\n');
+    if (first < 0 || said.left(first) != "ran")
+        return {false, false, QString::fromLocal8Bit(said.left(first)), {}};
+    const qsizetype second = said.indexOf('\n', first + 1);
+    const QString result = QString::fromLocal8Bit(said.mid(first + 1, second - first - 1));
+    return {true, result == QLatin1String("replaced"), result == QLatin1String("replaced") ? QString() : result,
+            said.mid(second + 1)};
+}
+
 } // namespace
 
 class TestFileReplacement final : public QObject {
@@ -36,6 +144,7 @@ class TestFileReplacement final : public QObject {
 private slots:
     void replaces_data();
     void replaces();
+    void readOnlyFileSystemIsToldInTheSystemsWords();
     void removesWhatKilledReplacementsLeft_data();
     void removesWhatKilledReplacementsLeft();
 };
@@ -55,7 +164,7 @@ void TestFileReplacement::replaces_data()
     QTest::addRow("a folder of that name") << "folder" << false << ".+";
     QTest::addRow("a disk that fills up") << "full" << false << "^File too large$";
     QTest::addRow("in place on a disk that fills up: the old bytes back") << "locked full" << false << "^File too large$";
-    QTest::addRow("a read-only file in a read-only folder") << "read-only" << false << ".+";
+    QTest::addRow("a read-only file in a read-only folder") << "read-only" << false << "^Permission denied$";
 }
 
 void TestFileReplacement::replaces()
@@ -136,6 +245,20 @@ void TestFileReplacement::replaces()
         expected << kFile;
     expected.sort();
     QCOMPARE(allEntries(), expected);
+}
+
+// A file system mounted read-only: its own words, not that the file is not
+// writable.
+void TestFileReplacement::readOnlyFileSystemIsToldInTheSystemsWords()
+{
+    const WorkDir dir;
+    dir.makeFolder(QStringLiteral("mounted"));
+    const ChildOutcome outcome = replaceOnReadOnlyFileSystem(dir.filePath(QStringLiteral("mounted")));
+    if (!outcome.ran)
+        QSKIP(qPrintable(outcome.reason));
+    QVERIFY(!outcome.replaced);
+    QCOMPARE(outcome.reason, QString::fromLocal8Bit(std::strerror(EROFS)));
+    QCOMPARE(outcome.content, kOld);
 }
 
 void TestFileReplacement::removesWhatKilledReplacementsLeft_data()

@@ -56,25 +56,32 @@ public:
     SettingsWarnings()
     {
         s_texts = &texts;
+        s_all = &all;
         m_previous = qInstallMessageHandler(&SettingsWarnings::handle);
     }
     ~SettingsWarnings()
     {
         qInstallMessageHandler(m_previous);
         s_texts = nullptr;
+        s_all = nullptr;
     }
     SettingsWarnings(const SettingsWarnings&) = delete;
     SettingsWarnings& operator=(const SettingsWarnings&) = delete;
 
     QStringList texts;
+    QStringList all; // every warning, of any category (Qt's own too), as "category: text"
 
 private:
     static void handle(QtMsgType type, const QMessageLogContext& context, const QString& text)
     {
-        if (type == QtWarningMsg && s_texts && context.category == QLatin1String("zepatone.settings"))
+        if (type != QtWarningMsg || !s_texts)
+            return;
+        if (context.category == QLatin1String("zepatone.settings"))
             s_texts->append(text);
+        s_all->append(QStringLiteral("%1: %2").arg(QString::fromLatin1(context.category), text));
     }
     static inline QStringList* s_texts = nullptr;
+    static inline QStringList* s_all = nullptr;
     QtMessageHandler m_previous = nullptr;
 };
 
@@ -277,6 +284,10 @@ private slots:
     void utf16IsReadAsText();
     void fileNotUnderstoodIsToldAndKept_data();
     void fileNotUnderstoodIsToldAndKept();
+
+    void languageNotUnderstoodIsToldByItsValue_data();
+    void languageNotUnderstoodIsToldByItsValue();
+    void folderNameWithANulByteIsShownEscaped();
 
     void writesTheExampleByteForByte();
     void roundTrip_data();
@@ -742,6 +753,76 @@ void TestSettings::fileNotUnderstoodIsToldAndKept()
     QCOMPARE(folderEntries(), QStringList{kFile});
     QCOMPARE(dir.readFile(kFile), written);
     QVERIFY(answerer.seen.isEmpty());
+}
+
+void TestSettings::languageNotUnderstoodIsToldByItsValue_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("told"); // the settings' warning, after "zepa01.ini in FOLDER "; empty: none
+    QTest::addColumn<QString>("missing"); // the voice folder told missing; empty: none
+
+    const QString known = QStringLiteral("Programer, Japanese, English, German, Korean, Chinese, French, Spanish, Italian, "
+                                         "User01 to User20");
+    const QString instead = QStringLiteral("; the first slot, Programer, is chosen instead: choose a language in the "
+                                           "Language menu and save the settings");
+    QTest::addRow("a language of no slot")
+        << QByteArray("*Language\r\nKlingon\r\n")
+        << QStringLiteral("names the language \"Klingon\", which is none of the clock's (%1)").arg(known) + instead << "";
+    QTest::addRow("an empty value")
+        << QByteArray("*EngloN\r\nEnglish\r\n*Language\r\n\r\n")
+        << QStringLiteral("names no language (the line after *Language is empty)") + instead << "";
+    QTest::addRow("a name in other letters")
+        << QByteArray("*Language\r\nenglish\r\n")
+        << QStringLiteral("names the language \"english\", which is none of the clock's (%1)").arg(known) + instead << "";
+    QTest::addRow("a tab in it, shown by its byte")
+        << QByteArray("*Language\r\nEng\tlish\r\n")
+        << QStringLiteral("names the language \"Eng\\x09lish\", which is none of the clock's (%1)").arg(known) + instead << "";
+    QTest::addRow("a language of a slot, its folder missing") << QByteArray("*Language\r\nGerman\r\n") << "" << "German";
+    QTest::addRow("Programer named: its folder is told missing") << QByteArray("*Language\r\nProgramer\r\n") << "" << "Programer";
+    QTest::addRow("a value not understood, then a language")
+        << QByteArray("*Language\r\nKlingon\r\n*Language\r\nGerman\r\n")
+        << QStringLiteral("names the language \"Klingon\", which is none of the clock's (%1)").arg(known) + instead << "German";
+}
+
+// What was not understood is said, not that a pack for the first slot is
+// missing; the first slot is chosen as before.
+void TestSettings::languageNotUnderstoodIsToldByItsValue()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, told);
+    QFETCH(QString, missing);
+    WorkDir dir;
+    dir.writeFile(kFile, file);
+    const SettingsWarnings warnings;
+    Program program;
+    program.start();
+
+    QStringList expected;
+    if (!told.isEmpty())
+        expected << QStringLiteral("zepatone.settings: zepa01.ini in %1 %2").arg(QDir::currentPath(), told);
+    if (!missing.isEmpty())
+        expected << QStringLiteral("zepatone.languages: the voice folder \"%1\" does not exist in %2, so the clock will be "
+                                   "silent; make it with: zepatone-voice make --order %3 %1")
+                        .arg(missing, QDir::currentPath(), missing == QLatin1String("German") ? "english" : "japanese");
+    QCOMPARE(warnings.all, expected);
+    QCOMPARE(program.w().languages().selectedSlot(), missing == QLatin1String("German") ? 3 : 0);
+}
+
+// A NUL byte in a folder name: the warning shows it escaped, whole, and
+// nothing else is said of it, by the clock or by Qt.
+void TestSettings::folderNameWithANulByteIsShownEscaped()
+{
+    WorkDir dir;
+    dir.writeFile(kFile, QByteArray("*GermoN\r\nvoices/a\0b\r\n*Language\r\nGerman\r\n", 40));
+    const SettingsWarnings warnings;
+    Program program;
+    program.start();
+
+    QCOMPARE(warnings.all,
+             QStringList{QStringLiteral("zepatone.languages: the voice folder \"voices/a\\x00b\" cannot exist: a folder name "
+                                        "cannot hold a NUL byte, so the clock will be silent; give the language another "
+                                        "folder name in File > Language Set")});
+    QCOMPARE(program.w().languages().strLangFolder, QStringLiteral("voices/a") + QChar(u'\0') + QStringLiteral("b"));
 }
 
 void TestSettings::writesTheExampleByteForByte()
