@@ -1,6 +1,7 @@
 #include "core/ScheduleRules.h"
 
 #include "core/AlarmTime.h"
+#include "core/QuietHours.h"
 
 #include <QDateTime>
 #include <QString>
@@ -15,6 +16,11 @@ bool IntervalRuleFires(const QTime& now, std::int16_t interval)
     // No operation stores 0 or another negative value; should one ever get
     // there, it announces nothing rather than divide by zero.
     return interval > 0 && now.minute() % interval == 0;
+}
+
+bool QuietHoursRuleHolds(const QTime& now, const std::optional<QuietHours>& quietHours)
+{
+    return quietHours && quietHours->holds(now.hour() * 60 + now.minute());
 }
 
 bool MidnightRuleFires(const QTime& now)

@@ -1,9 +1,18 @@
 #pragma once
 
+#include "core/IntervalTable.h"
+#include "core/QuietHours.h"
+
+#include <QDate>
+#include <QDateTime>
 #include <QString>
 #include <QTime>
+#include <QTimeZone>
 
 #include <array>
+#include <optional>
+#include <string>
+#include <vector>
 
 // The rows of the scheduler's three rules, shared by the core's test of the
 // predicates and the schedule test that drives them through a tick.
@@ -85,3 +94,135 @@ inline constexpr std::array kAlarmRuleCases{
     AlarmRuleCase{"an empty text never rings", u"", {0, 0, 0}, false},
 };
 // clang-format on
+
+// The quiet-hours rule with the interval and alarm rules it sits between:
+// what one tick at a moment on a zone's wall clock says and rings.
+struct QuietHoursCase {
+    struct Day {
+        int year;
+        int month;
+        int day;
+    };
+
+    std::string name;
+    const char* quietHours; // as the settings file writes it; "oFF" for none
+    const char* interval;   // the item's caption
+    const char16_t* alarmText;
+    const char* zone;
+    Day day;
+    TickTime tickAt; // on the zone's wall clock
+    // Which reading of a repeated hour is meant: the zone's offset from UTC
+    // at that moment. None for a time the day shows once.
+    std::optional<int> utcOffsetHours;
+    bool announces; // the interval announcement is made
+    bool rings;     // the alarm starts
+
+    [[nodiscard]] std::optional<QuietHours> quiet() const { return QuietHours::parse(quietHours); }
+    [[nodiscard]] QString alarm() const { return QString::fromUtf16(alarmText); }
+    [[nodiscard]] QDateTime moment() const
+    {
+        const QDate date(day.year, day.month, day.day);
+        const QTimeZone tz(zone);
+        if (!utcOffsetHours)
+            return QDateTime(date, tickAt.time(), tz);
+        return QDateTime(date, tickAt.time(), QTimeZone(*utcOffsetHours * 3600)).toTimeZone(tz);
+    }
+};
+
+[[nodiscard]] inline std::vector<QuietHoursCase> quietHoursCases()
+{
+    constexpr const char* kBerlin = "Europe/Berlin";
+    constexpr const char* kNewYork = "America/New_York";
+    constexpr const char* kNight = "22:00-07:00";
+    constexpr const char16_t* kNoAlarm = u"3:33";
+    constexpr QuietHoursCase::Day kDay{2026, 3, 4};
+    // The nights the clocks change in 2026: Berlin goes from 01:59 to 03:00
+    // on 29 March and shows 02:00 to 02:59 twice on 25 October; New York
+    // from 01:59 to 03:00 on 8 March, and 01:00 to 01:59 twice on 1 November.
+    constexpr QuietHoursCase::Day kBerlinSpring{2026, 3, 29};
+    constexpr QuietHoursCase::Day kBerlinAutumn{2026, 10, 25};
+    constexpr QuietHoursCase::Day kNewYorkSpring{2026, 3, 8};
+    constexpr QuietHoursCase::Day kNewYorkAutumn{2026, 11, 1};
+    constexpr std::optional<int> once;
+
+    // clang-format off
+    std::vector<QuietHoursCase> rows{
+        {"the minute before From speaks", kNight, "1min", kNoAlarm, kBerlin, kDay, {21, 59, 0}, once, true, false},
+        {"From is quiet", kNight, "1min", kNoAlarm, kBerlin, kDay, {22, 0, 0}, once, false, false},
+        {"From is quiet in second 1 too", kNight, "1min", kNoAlarm, kBerlin, kDay, {22, 0, 1, 900}, once, false, false},
+        {"the last minute of the day is quiet", kNight, "1min", kNoAlarm, kBerlin, kDay, {23, 59, 0}, once, false, false},
+        {"midnight is quiet when the hours run past it", kNight, "1min", kNoAlarm, kBerlin, kDay, {0, 0, 0}, once, false, false},
+        {"the minute before To is quiet", kNight, "1min", kNoAlarm, kBerlin, kDay, {6, 59, 1}, once, false, false},
+        {"To speaks", kNight, "1min", kNoAlarm, kBerlin, kDay, {7, 0, 0}, once, true, false},
+        {"To speaks in second 1", kNight, "1min", kNoAlarm, kBerlin, kDay, {7, 0, 1, 999}, once, true, false},
+        {"To is silent in second 2, as every minute is", kNight, "1min", kNoAlarm, kBerlin, kDay, {7, 0, 2}, once, false, false},
+        {"noon speaks", kNight, "1min", kNoAlarm, kBerlin, kDay, {12, 0, 0}, once, true, false},
+        {"without quiet hours the night speaks", "oFF", "1min", kNoAlarm, kBerlin, kDay, {3, 0, 0}, once, true, false},
+        {"hours within the day: the minute before speaks", "13:00-14:00", "1min", kNoAlarm, kBerlin, kDay, {12, 59, 0}, once, true, false},
+        {"hours within the day: From is quiet", "13:00-14:00", "1min", kNoAlarm, kBerlin, kDay, {13, 0, 0}, once, false, false},
+        {"hours within the day: the last minute is quiet", "13:00-14:00", "1min", kNoAlarm, kBerlin, kDay, {13, 59, 0}, once, false, false},
+        {"hours within the day: To speaks", "13:00-14:00", "1min", kNoAlarm, kBerlin, kDay, {14, 0, 0}, once, true, false},
+        {"hours within the day leave the night alone", "13:00-14:00", "1min", kNoAlarm, kBerlin, kDay, {23, 0, 0}, once, true, false},
+        {"one quiet minute holds back that minute", "04:10-04:11", "1min", kNoAlarm, kBerlin, kDay, {4, 10, 0}, once, false, false},
+        {"one quiet minute: the minute before speaks", "04:10-04:11", "1min", kNoAlarm, kBerlin, kDay, {4, 9, 0}, once, true, false},
+        {"one quiet minute: the minute after speaks", "04:10-04:11", "1min", kNoAlarm, kBerlin, kDay, {4, 11, 0}, once, true, false},
+        {"all day but one minute: that minute speaks", "07:01-07:00", "1min", kNoAlarm, kBerlin, kDay, {7, 0, 0}, once, true, false},
+        {"all day but one minute: the minute after is quiet", "07:01-07:00", "1min", kNoAlarm, kBerlin, kDay, {7, 1, 0}, once, false, false},
+        {"all day but one minute: the minute before is quiet", "07:01-07:00", "1min", kNoAlarm, kBerlin, kDay, {6, 59, 0}, once, false, false},
+
+        {"15min speaks at the quarter before From", "22:15-06:45", "15min", kNoAlarm, kBerlin, kDay, {22, 0, 0}, once, true, false},
+        {"15min is quiet at From", "22:15-06:45", "15min", kNoAlarm, kBerlin, kDay, {22, 15, 0}, once, false, false},
+        {"15min is quiet at the quarter before To", "22:15-06:45", "15min", kNoAlarm, kBerlin, kDay, {6, 30, 0}, once, false, false},
+        {"15min speaks at To", "22:15-06:45", "15min", kNoAlarm, kBerlin, kDay, {6, 45, 1}, once, true, false},
+        {"30min speaks at the half hour before From", "22:10-06:50", "30min", kNoAlarm, kBerlin, kDay, {22, 0, 0}, once, true, false},
+        {"30min is quiet at the first half hour after From", "22:10-06:50", "30min", kNoAlarm, kBerlin, kDay, {22, 30, 0}, once, false, false},
+        {"30min is quiet at the last half hour before To", "22:10-06:50", "30min", kNoAlarm, kBerlin, kDay, {6, 30, 0}, once, false, false},
+        {"30min speaks at the first half hour after To", "22:10-06:50", "30min", kNoAlarm, kBerlin, kDay, {7, 0, 0}, once, true, false},
+        {"1hour is quiet at 03:00", kNight, "1hour", kNoAlarm, kBerlin, kDay, {3, 0, 0}, once, false, false},
+        {"2min is quiet at an even minute of the night", kNight, "2min", kNoAlarm, kBerlin, kDay, {2, 58, 0}, once, false, false},
+        {"5min speaks at the first five minutes after To", kNight, "5min", kNoAlarm, kBerlin, kDay, {7, 5, 0}, once, true, false},
+
+        {"an alarm inside the quiet hours rings", kNight, "1min", u"23:00", kBerlin, kDay, {23, 0, 0}, once, false, true},
+        {"an alarm inside the quiet hours rings up to second 20", kNight, "1min", u"23:00", kBerlin, kDay, {23, 0, 20}, once, false, true},
+        {"an alarm inside the quiet hours rings no later than second 20", kNight, "1min", u"23:00", kBerlin, kDay, {23, 0, 21}, once, false, false},
+        {"an alarm at From rings without the announcement", kNight, "1min", u"22:00", kBerlin, kDay, {22, 0, 0}, once, false, true},
+        {"an alarm at To rings after the announcement", kNight, "1hour", u"7:00", kBerlin, kDay, {7, 0, 0}, once, true, true},
+
+        {"Berlin, spring: the hour after the jump is quiet", kNight, "1min", kNoAlarm, kBerlin, kBerlinSpring, {3, 0, 0}, once, false, false},
+        {"Berlin, spring: To on the short night speaks", kNight, "1min", kNoAlarm, kBerlin, kBerlinSpring, {7, 0, 0}, once, true, false},
+        {"Berlin, spring: hours to the skipped hour hold before the jump", "00:30-02:30", "1min", kNoAlarm, kBerlin, kBerlinSpring, {1, 59, 0}, once, false, false},
+        {"Berlin, spring: hours to the skipped hour end with the jump", "00:30-02:30", "1min", kNoAlarm, kBerlin, kBerlinSpring, {3, 0, 0}, once, true, false},
+        {"Berlin, spring: hours from the skipped hour speak before the jump", "02:30-05:00", "1min", kNoAlarm, kBerlin, kBerlinSpring, {1, 59, 0}, once, true, false},
+        {"Berlin, spring: hours from the skipped hour hold from the jump", "02:30-05:00", "1min", kNoAlarm, kBerlin, kBerlinSpring, {3, 0, 0}, once, false, false},
+        {"Berlin, spring: hours within the skipped hour hold nothing", "02:00-03:00", "1min", kNoAlarm, kBerlin, kBerlinSpring, {3, 0, 0}, once, true, false},
+        {"Berlin, autumn: the first 02:30 is quiet", kNight, "1min", kNoAlarm, kBerlin, kBerlinAutumn, {2, 30, 0}, 2, false, false},
+        {"Berlin, autumn: the second 02:30 is quiet", kNight, "1min", kNoAlarm, kBerlin, kBerlinAutumn, {2, 30, 0}, 1, false, false},
+        {"Berlin, autumn: To on the long night speaks", kNight, "1min", kNoAlarm, kBerlin, kBerlinAutumn, {7, 0, 0}, once, true, false},
+        {"Berlin, autumn: hours ending in the repeated hour hold in its first reading", "01:00-02:30", "1min", kNoAlarm, kBerlin, kBerlinAutumn, {2, 15, 0}, 2, false, false},
+        {"Berlin, autumn: hours ending in the repeated hour end in its first reading", "01:00-02:30", "1min", kNoAlarm, kBerlin, kBerlinAutumn, {2, 45, 0}, 2, true, false},
+        {"Berlin, autumn: hours ending in the repeated hour hold again in its second", "01:00-02:30", "1min", kNoAlarm, kBerlin, kBerlinAutumn, {2, 15, 0}, 1, false, false},
+        {"Berlin, autumn: hours ending in the repeated hour end again in its second", "01:00-02:30", "1min", kNoAlarm, kBerlin, kBerlinAutumn, {2, 45, 0}, 1, true, false},
+        {"New York, spring: the jump lands in the quiet hours", kNight, "1min", kNoAlarm, kNewYork, kNewYorkSpring, {3, 0, 0}, once, false, false},
+        {"New York, spring: To speaks", kNight, "1min", kNoAlarm, kNewYork, kNewYorkSpring, {7, 0, 0}, once, true, false},
+        {"New York, spring: hours within the skipped hour speak before it", "02:00-03:00", "1min", kNoAlarm, kNewYork, kNewYorkSpring, {1, 59, 0}, once, true, false},
+        {"New York, spring: hours within the skipped hour speak after it", "02:00-03:00", "1min", kNoAlarm, kNewYork, kNewYorkSpring, {3, 0, 0}, once, true, false},
+        {"New York, autumn: 01:15 in summer time is quiet", "00:00-01:30", "1min", kNoAlarm, kNewYork, kNewYorkAutumn, {1, 15, 0}, -4, false, false},
+        {"New York, autumn: 01:15 in winter time is quiet", "00:00-01:30", "1min", kNoAlarm, kNewYork, kNewYorkAutumn, {1, 15, 0}, -5, false, false},
+        {"New York, autumn: 01:30 in summer time speaks", "00:00-01:30", "1min", kNoAlarm, kNewYork, kNewYorkAutumn, {1, 30, 0}, -4, true, false},
+        {"New York, autumn: 01:30 in winter time speaks", "00:00-01:30", "1min", kNoAlarm, kNewYork, kNewYorkAutumn, {1, 30, 0}, -5, true, false},
+        {"New York, autumn: the night's hours hold in the repeated hour", kNight, "15min", kNoAlarm, kNewYork, kNewYorkAutumn, {1, 45, 0}, -5, false, false},
+        {"New York, autumn: an alarm in the quiet hours rings in summer time", "00:00-02:00", "1min", u"1:30", kNewYork, kNewYorkAutumn, {1, 30, 0}, -4, false, true},
+        {"New York, autumn: an alarm in the quiet hours rings again in winter time", "00:00-02:00", "1min", u"1:30", kNewYork, kNewYorkAutumn, {1, 30, 0}, -5, false, true},
+    };
+    // clang-format on
+
+    // Every interval: none speaks at From, each but Nothing speaks at To.
+    for (const IntervalItem& item : kIntervalItems) {
+        const std::string caption(item.caption);
+        rows.push_back({caption + " is quiet at From", kNight, item.caption.data(), kNoAlarm, kBerlin, kDay,
+                        {22, 0, 0}, once, false, false});
+        rows.push_back({caption + (item.minutes == -1 ? " is silent at To" : " speaks at To"), kNight,
+                        item.caption.data(), kNoAlarm, kBerlin, kDay, {7, 0, 0}, once, item.minutes != -1, false});
+    }
+    return rows;
+}

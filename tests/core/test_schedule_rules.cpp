@@ -1,4 +1,5 @@
 #include "core/IntervalTable.h"
+#include "core/QuietHours.h"
 #include "core/ScheduleRules.h"
 #include "tests/core/ScheduleRuleCases.h"
 
@@ -30,6 +31,12 @@ private slots:
     void midnightRule();
     void alarmRule_data();
     void alarmRule();
+    void quietHoursRule_data();
+    void quietHoursRule();
+    void quietHoursText_data();
+    void quietHoursText();
+    void quietHoursFromTheLists_data();
+    void quietHoursFromTheLists();
     void minuteOfMoment_data();
     void minuteOfMoment();
 };
@@ -85,6 +92,101 @@ void TestScheduleRules::alarmRule()
     QFETCH(QTime, now);
     QFETCH(bool, fires);
     QCOMPARE(AlarmRuleFires(now, alarmText), fires);
+}
+
+void TestScheduleRules::quietHoursRule_data()
+{
+    QTest::addColumn<QString>("quietHours");
+    QTest::addColumn<int>("interval");
+    QTest::addColumn<QString>("alarmText");
+    QTest::addColumn<QDateTime>("moment");
+    QTest::addColumn<QTime>("wallClock");
+    QTest::addColumn<bool>("announces");
+    QTest::addColumn<bool>("rings");
+    for (const QuietHoursCase& row : quietHoursCases())
+        QTest::addRow("%s", row.name.c_str()) << QString::fromLatin1(row.quietHours) << int(minutesOf(row.interval))
+                                             << row.alarm() << row.moment() << row.tickAt.time() << row.announces
+                                             << row.rings;
+}
+
+// The tick's order: the interval rule, held back by the quiet hours, then
+// the alarm rule, which they do not touch.
+void TestScheduleRules::quietHoursRule()
+{
+    QFETCH(QString, quietHours);
+    QFETCH(int, interval);
+    QFETCH(QString, alarmText);
+    QFETCH(QDateTime, moment);
+    QFETCH(QTime, wallClock);
+    QFETCH(bool, announces);
+    QFETCH(bool, rings);
+    // A row that names a time its day does not show tests nothing.
+    QVERIFY(moment.isValid());
+    QCOMPARE(moment.time(), wallClock);
+
+    const std::optional<QuietHours> quiet = QuietHours::parse(quietHours.toStdString());
+    QCOMPARE(quiet.has_value(), quietHours != QLatin1String("oFF"));
+    const QTime now = moment.time();
+    QCOMPARE(IntervalRuleFires(now, std::int16_t(interval)) && !QuietHoursRuleHolds(now, quiet), announces);
+    QCOMPARE(AlarmRuleFires(now, alarmText), rings);
+}
+
+void TestScheduleRules::quietHoursText_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("from"); // -1: no quiet hours
+    QTest::addColumn<int>("to");
+
+    QTest::addRow("the night") << QByteArray("22:00-07:00") << 22 * 60 << 7 * 60;
+    QTest::addRow("hours within the day") << QByteArray("13:05-14:55") << 13 * 60 + 5 << 14 * 60 + 55;
+    QTest::addRow("the first and last minute of the day") << QByteArray("00:00-23:59") << 0 << 23 * 60 + 59;
+    QTest::addRow("From equal to To is refused") << QByteArray("07:00-07:00") << -1 << -1;
+    QTest::addRow("hour 24 is refused") << QByteArray("24:00-07:00") << -1 << -1;
+    QTest::addRow("minute 60 is refused") << QByteArray("22:00-07:60") << -1 << -1;
+    QTest::addRow("a one-digit hour is refused") << QByteArray("22:00-7:00") << -1 << -1;
+    QTest::addRow("a blank after it is refused") << QByteArray("22:00-07:00 ") << -1 << -1;
+    QTest::addRow("a blank before it is refused") << QByteArray(" 22:00-07:00") << -1 << -1;
+    QTest::addRow("an en dash is refused") << QByteArray("22:00\xe2\x80\x93" "07:00") << -1 << -1;
+    QTest::addRow("a dot for the colon is refused") << QByteArray("22.00-07:00") << -1 << -1;
+    QTest::addRow("a sign in a number is refused") << QByteArray("22:00-+7:00") << -1 << -1;
+    QTest::addRow("full-width digits are refused") << QByteArray("\xef\xbc\x92\xef\xbc\x92" ":00-07:00") << -1 << -1;
+    QTest::addRow("oFF is no time") << QByteArray("oFF") << -1 << -1;
+    QTest::addRow("an empty text is no time") << QByteArray("") << -1 << -1;
+}
+
+void TestScheduleRules::quietHoursText()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(int, from);
+    QFETCH(int, to);
+    const std::optional<QuietHours> parsed = QuietHours::parse(std::string_view(text.constData(), std::size_t(text.size())));
+    QCOMPARE(parsed.has_value(), from != -1);
+    if (!parsed)
+        return;
+    QCOMPARE(parsed->from(), from);
+    QCOMPARE(parsed->to(), to);
+    QCOMPARE(QByteArray::fromStdString(parsed->text()), text);
+}
+
+void TestScheduleRules::quietHoursFromTheLists_data()
+{
+    QTest::addColumn<QList<int>>("lists"); // From hour and minute, To hour and minute
+    QTest::addColumn<QString>("text");     // empty: refused
+
+    QTest::addRow("the night") << QList<int>{22, 0, 7, 0} << "22:00-07:00";
+    QTest::addRow("single digits get their zero") << QList<int>{1, 5, 9, 9} << "01:05-09:09";
+    QTest::addRow("From equal to To") << QList<int>{7, 30, 7, 30} << "";
+    QTest::addRow("an hour past the day") << QList<int>{24, 0, 7, 0} << "";
+    QTest::addRow("a negative minute") << QList<int>{22, -1, 7, 0} << "";
+    QTest::addRow("a minute past the hour") << QList<int>{22, 0, 7, 60} << "";
+}
+
+void TestScheduleRules::quietHoursFromTheLists()
+{
+    QFETCH(QList<int>, lists);
+    QFETCH(QString, text);
+    const std::optional<QuietHours> made = QuietHours::fromHoursAndMinutes(lists[0], lists[1], lists[2], lists[3]);
+    QCOMPARE(made ? QString::fromStdString(made->text()) : QString(), text);
 }
 
 void TestScheduleRules::minuteOfMoment_data()
