@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/VoiceLoudness.h"
+
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -29,5 +31,5 @@ struct Loudness {
 // less for the whole pack where one clip's true peak would otherwise pass
 // truePeakCeilingDb, so that no word of an announcement stands out. Silent
 // clips are left as they are.
-void evenPackLoudness(std::vector<Samples>& clips, int sampleRate, double targetLufs = -20.0,
+void evenPackLoudness(std::vector<Samples>& clips, int sampleRate, double targetLufs = kVoiceLoudnessLufs,
     double truePeakCeilingDb = -1.0);
