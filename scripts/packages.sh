@@ -4,9 +4,6 @@
 ZEPA_BUILD_PACKAGES=(g++ cmake pkg-config qt6-base-dev libsdl2-dev libsndfile1-dev libsamplerate0-dev
                      libespeak-ng-dev espeak-ng-data fonts-ipafont-mincho fonts-ipafont-gothic
                      librsvg2-bin festival festvox-us-slt-hts flite1-dev libebur128-dev libpulse-dev libdbus-1-dev)
-# pocketsphinx and its English model serve the voice benchmark only; the
-# private sound server and its tools, the sound server's stream test and the
-# sound benchmark; the load, the sound benchmark only.
 # The more natural voices the voice pack tool uses where they are installed:
 # Open JTalk with its dictionary (main) and HTS voice (contrib), MBROLA
 # (contrib) with its German and French voices (non-free). Never needed:
@@ -14,8 +11,12 @@ ZEPA_BUILD_PACKAGES=(g++ cmake pkg-config qt6-base-dev libsdl2-dev libsndfile1-d
 # engine is tested.
 ZEPA_VOICE_PACKAGES=(open-jtalk open-jtalk-mecab-naist-jdic hts-voice-nitech-jp-atr503-m001
                      mbrola mbrola-de6 mbrola-fr1)
+# pocketsphinx and its English model serve the voice benchmark only; the
+# private sound server and its tools, the sound server's stream test and the
+# sound benchmark; the load, the sound benchmark only; the time zones, the
+# quiet hours' rows on the nights the clocks change.
 ZEPA_TEST_PACKAGES=(clang libclang-rt-14-dev xvfb xauth xdotool dbus lintian desktop-file-utils appstream man-db
-                    pocketsphinx pocketsphinx-en-us pulseaudio pulseaudio-utils stress-ng)
+                    pocketsphinx pocketsphinx-en-us pulseaudio pulseaudio-utils stress-ng tzdata)
 
 # Prints those of the given packages that are not installed, one a line.
 zepa_missing() {
