@@ -161,6 +161,8 @@ frmZEPA::frmZEPA(const Clock& clock, MediaDevice& mmctlWavFile, QWidget* parent)
     controls.lblAlarmTime = lblAlarmTime;
     controls.cmdAlarmStop = cmdAlarmStop;
     controls.cmdNowTime = cmdNowTime;
+    controls.quietHoursItem = quietHoursItem;
+    controls.chimeItem = chimeItem;
     m_scheduler = std::make_unique<Scheduler>(m_clock, *m_announcer, *m_face, controls);
     m_settings = std::make_unique<SettingsFile>(*m_languages, *m_scheduler, this);
 
@@ -242,6 +244,9 @@ void frmZEPA::createMenus()
     mnuAlamSet->setObjectName(QStringLiteral("mnuAlamSetMenu"));
     mnuAlarmOn = addItem(mnuAlamSet, "mnuAlarmOn", "AlarmON", true);
     mnuAlarmTime = addItem(mnuAlamSet, "mnuAlarmTime", "Time");
+    // The quiet hours' caption shows them; the scheduler sets it.
+    quietHoursItem = addItem(mnuSetting, "quietHoursItem", "Quiet Hours\u2026");
+    chimeItem = addItem(mnuSetting, "chimeItem", "Chime", true);
 }
 
 void frmZEPA::createTimers()
@@ -284,6 +289,8 @@ void frmZEPA::connectHandlers()
         connectClick(intervalItems[i], [this, i] { m_scheduler->selectInterval(i); });
     connectClick(mnuAlarmOn, [this] { m_scheduler->mnuAlarmOn_Click(); });
     connectClick(mnuAlarmTime, [this] { m_scheduler->mnuAlarmTime_Click(); });
+    connectClick(quietHoursItem, [this] { m_scheduler->quietHoursItem_Click(); });
+    connectClick(chimeItem, [this] { m_scheduler->chimeItem_Click(); });
 }
 
 void frmZEPA::createKeyboardAccess()

@@ -80,6 +80,8 @@ public:
     QMenu* mnuAlamSet;
     QAction* mnuAlarmOn;
     QAction* mnuAlarmTime;
+    QAction* quietHoursItem;
+    QAction* chimeItem;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

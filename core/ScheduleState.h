@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/AlarmTime.h"
+#include "core/QuietHours.h"
 #include "core/TableText.h"
 
 #include <QString>
@@ -31,6 +32,10 @@ struct ScheduleState {
     bool alarmOn = false;
     // Announcements the repeat has made since the alarm last started.
     std::int16_t intAlarmCount = 0;
+    // The minutes in which no interval announcement is made; none: off.
+    std::optional<QuietHours> quietHours;
+    // Whether each interval announcement starts with a chime.
+    bool chimeOn = false;
 
     friend bool operator==(const ScheduleState&, const ScheduleState&) = default;
 };

@@ -5,6 +5,7 @@
 #include "core/TableText.h"
 #include "core/AlarmTime.h"
 #include "schedule/AlarmKeys.h"
+#include "schedule/QuietHoursDialog.h"
 #include "schedule/ScheduleLog.h"
 #include "speech/Announcer.h"
 
@@ -53,6 +54,8 @@ void Scheduler::showState()
     if (!m_state.strAlarmTime.isEmpty())
         m_controls.lblAlarmTime->setText(alarmLabelText(m_state.strAlarmTime));
     m_controls.mnuAlarmOn->setChecked(m_state.alarmOn);
+    m_controls.quietHoursItem->setText(quietHoursMenuCaption(m_state.quietHours));
+    m_controls.chimeItem->setChecked(m_state.chimeOn);
     m_controls.lblAlarmTime->setVisible(m_state.alarmOn);
     // While the frame is open the box holds what is being typed.
     if (!alarmFrameOpen() && m_controls.txtAlarmTime->text() != m_state.alarmText)
@@ -86,7 +89,8 @@ void Scheduler::Timer2_Tick()
         startTimer2AtNextSecond();
 
     const QDateTime intervalNow = m_clock.now();
-    if (IntervalRuleFires(intervalNow.time(), m_state.intInterval) && m_announcedMinute != minuteOf(intervalNow)) {
+    if (IntervalRuleFires(intervalNow.time(), m_state.intInterval)
+        && !QuietHoursRuleHolds(intervalNow.time(), m_state.quietHours) && m_announcedMinute != minuteOf(intervalNow)) {
         m_announcedMinute = minuteOf(intervalNow);
         qCDebug(lcSchedule) << "interval rule: announcing" << intervalNow.time() << "every" << m_state.intInterval << "min";
         m_announcer.cmdNowTime_Click();
@@ -112,7 +116,9 @@ void Scheduler::warmUpAhead()
     const QDateTime next = now.addSecs(60 - second).addMSecs(-now.time().msec());
     if (next == m_warmedUpFor)
         return;
-    if (IntervalRuleFires(next.time(), m_state.intInterval) || AlarmRuleFires(next.time(), m_state.alarmText)) {
+    const bool announced = IntervalRuleFires(next.time(), m_state.intInterval)
+        && !QuietHoursRuleHolds(next.time(), m_state.quietHours);
+    if (announced || AlarmRuleFires(next.time(), m_state.alarmText)) {
         m_warmedUpFor = next;
         m_announcer.warmUpFor(next);
     }
@@ -198,4 +204,36 @@ void Scheduler::cmdAlarmStop_Click()
     next.intAlarmCount = 0;
     update(next);
     m_stoppedMinute = minuteOf(m_clock.now());
+}
+
+void Scheduler::quietHoursItem_Click()
+{
+    if (!m_quietHoursDialog) {
+        m_quietHoursDialog = new QuietHoursDialog(m_controls.window);
+        m_quietHoursDialog->setAttribute(Qt::WA_DeleteOnClose);
+        connect(m_quietHoursDialog, &QDialog::accepted, this,
+            [this] { setQuietHours(m_quietHoursDialog->quietHours()); });
+        connect(m_quietHoursDialog, &QObject::destroyed, this, [this] { m_quietHoursDialog = nullptr; });
+    }
+    m_quietHoursDialog->showQuietHours(m_state.quietHours);
+    m_quietHoursDialog->open();
+}
+
+void Scheduler::chimeItem_Click()
+{
+    setChimeOn(!m_state.chimeOn);
+}
+
+void Scheduler::setQuietHours(const std::optional<QuietHours>& quietHours)
+{
+    ScheduleState next = m_state;
+    next.quietHours = quietHours;
+    update(next);
+}
+
+void Scheduler::setChimeOn(bool on)
+{
+    ScheduleState next = m_state;
+    next.chimeOn = on;
+    update(next);
 }

@@ -15,6 +15,7 @@
 #include <optional>
 
 class AlarmKeys;
+class QuietHoursDialog;
 class Announcer;
 class Clock;
 class ClockFace;
@@ -43,6 +44,9 @@ struct ScheduleControls {
     QPushButton* cmdAlarmStop = nullptr;
     // Takes the focus back from Stop when the alarm ends.
     QPushButton* cmdNowTime = nullptr;
+    // Setting > Quiet Hours…, captioned with the hours, and Setting > Chime.
+    QAction* quietHoursItem = nullptr;
+    QAction* chimeItem = nullptr;
 };
 
 // The announce interval, the scheduler tick and the daily alarm. It owns
@@ -70,6 +74,19 @@ public:
     void cmdAlarmTest_Click();
     void tmrAlarmInt_Tick();
     void cmdAlarmStop_Click();
+
+    // Setting > Quiet Hours…: opens the dialog on the hours in effect, which
+    // take effect when it is accepted. It does not hold the thread: the
+    // clock goes on ticking behind it.
+    void quietHoursItem_Click();
+    // Setting > Chime: switches the chime on or off.
+    void chimeItem_Click();
+    // A choice of quiet hours (none: off) and of the chime, as the dialog
+    // and a saved setting make it.
+    void setQuietHours(const std::optional<QuietHours>& quietHours);
+    void setChimeOn(bool on);
+    // The dialog while it is open; null otherwise.
+    [[nodiscard]] QuietHoursDialog* quietHoursDialog() const { return m_quietHoursDialog; }
 
     [[nodiscard]] const ScheduleState& state() const { return m_state; }
 
@@ -115,4 +132,5 @@ private:
     std::optional<qint64> m_stoppedMinute;
     // The minute last warmed up for, so that each is prepared once.
     QDateTime m_warmedUpFor;
+    QuietHoursDialog* m_quietHoursDialog = nullptr; // deletes itself on closing
 };

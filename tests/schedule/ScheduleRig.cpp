@@ -56,6 +56,9 @@ ScheduleRig::ScheduleRig(const QDateTime& start, qint64 clipMs, const Clock* rea
     controls.mnuAlarmOn = mnuSetting->addAction(QStringLiteral("AlarmON"));
     controls.mnuAlarmOn->setCheckable(true);
     controls.mnuAlarmTime = mnuSetting->addAction(QStringLiteral("Time"));
+    controls.quietHoursItem = mnuSetting->addAction(QStringLiteral("Quiet Hours"));
+    controls.chimeItem = mnuSetting->addAction(QStringLiteral("Chime"));
+    controls.chimeItem->setCheckable(true);
     controls.fraAlarmSet = new QGroupBox(QStringLiteral("24hors Style"), central);
     controls.fraAlarmSet->hide();
     controls.txtAlarmTime = new QLineEdit(QStringLiteral("8:00"), controls.fraAlarmSet);

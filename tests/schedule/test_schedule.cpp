@@ -2,12 +2,14 @@
 #include "core/AlarmTime.h"
 #include "core/IntervalTable.h"
 #include "schedule/AlarmKeys.h"
+#include "schedule/QuietHoursDialog.h"
 #include "schedule/Scheduler.h"
 #include "tests/core/ScheduleRuleCases.h"
 #include "tests/schedule/ScheduleRig.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGroupBox>
@@ -16,7 +18,9 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QMenuBar>
+#include <QPointer>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
@@ -125,6 +129,13 @@ private slots:
     void blockedThreadGetsOneLateTickFromEachTimer();
     void repeatDueInTheBlockingPassTicksOnceLate();
     void sevenDaysOfAnnouncementsAndAlarms();
+
+    void quietHoursRule_data();
+    void quietHoursRule();
+    void quietNightWithAnAlarmAndTheTimeButton();
+    void quietHoursAndChimeItems();
+    void quietHoursDialogFromTheMenu_data();
+    void quietHoursDialogFromTheMenu();
 };
 
 // --- the interval menu ------------------------------------------------------
@@ -1068,3 +1079,140 @@ void TestSchedule::sevenDaysOfAnnouncementsAndAlarms()
 
 QTEST_MAIN(TestSchedule)
 #include "test_schedule.moc"
+
+// --- quiet hours --------------------------------------------------------------
+
+void TestSchedule::quietHoursRule_data()
+{
+    QTest::addColumn<QString>("quietHours");
+    QTest::addColumn<QString>("interval");
+    QTest::addColumn<QString>("alarmText");
+    QTest::addColumn<QDateTime>("moment");
+    QTest::addColumn<bool>("announces");
+    QTest::addColumn<bool>("rings");
+    for (const QuietHoursCase& row : quietHoursCases())
+        QTest::addRow("%s", row.name.c_str()) << QString::fromLatin1(row.quietHours) << QString::fromLatin1(row.interval)
+                                             << row.alarm() << row.moment() << row.announces << row.rings;
+}
+
+// The rows of the core's rule through one real tick, on a clock that keeps
+// the row's time zone as the system clock does.
+void TestSchedule::quietHoursRule()
+{
+    QFETCH(QString, quietHours);
+    QFETCH(QString, interval);
+    QFETCH(QString, alarmText);
+    QFETCH(QDateTime, moment);
+    QFETCH(bool, announces);
+    QFETCH(bool, rings);
+    ScheduleRig rig(moment);
+    rig.setAlarmTime(alarmText);
+    rig.selectInterval(interval);
+    rig.scheduler->setQuietHours(QuietHours::parse(quietHours.toStdString()));
+
+    rig.tick();
+
+    QCOMPARE(rig.announcementsBy(Source::Scheduler), announces ? 1 : 0);
+    QCOMPARE(rig.ringing(), rings);
+}
+
+// Quiet hours 22:00 to 07:00 with an announcement every minute, across
+// both ends of the night: the alarm set for 23:00 rings all its repeats and
+// the Time button speaks at 22:30; only the interval announcements keep
+// quiet, and the mornings's come back at 07:00.
+void TestSchedule::quietNightWithAnAlarmAndTheTimeButton()
+{
+    ScheduleRig rig(on(kDay, QTime(21, 57, 30)), 1100);
+    rig.selectInterval(QStringLiteral("1min"));
+    rig.setAlarmTime(QStringLiteral("23:00"));
+    rig.scheduler->setQuietHours(QuietHours::parse(kNightQuietHours));
+
+    rig.runUntil(QTime(22, 30));
+    rig.pressTime();
+    rig.runUntil(on(kDay.addDays(1), QTime(7, 2, 30)));
+
+    const auto minutes = [](const QVector<QDateTime>& times) {
+        QStringList texts;
+        for (const QDateTime& at : times)
+            texts << at.toString(QStringLiteral("hh:mm"));
+        return texts;
+    };
+    QCOMPARE(minutes(rig.announcementTimesBy(Source::Scheduler)),
+        QStringList({"21:58", "21:59", "07:00", "07:01", "07:02"}));
+    QCOMPARE(minutes(rig.announcementTimesBy(Source::Button)), QStringList{"22:30"});
+    // Started again by every tick up to second 20, then 21 repeats more.
+    const QVector<QDateTime> repeats = rig.announcementTimesBy(Source::Repeat);
+    QVERIFY(repeats.size() > 21);
+    QCOMPARE(repeats.first().toString(QStringLiteral("hh:mm:ss")), QStringLiteral("23:00:01"));
+    QVERIFY(repeats.last() < on(kDay, QTime(23, 3)));
+    QCOMPARE(rig.repeatTicks.last().countAfter, 0);
+    QCOMPARE(std::count_if(rig.repeatTicks.cbegin(), rig.repeatTicks.cend(),
+                 [](const ScheduleRig::RepeatTick& t) { return t.countAfter == 20; }), 1);
+    QVERIFY(!rig.ringing());
+}
+
+// The menu shows the state the scheduler owns, whoever changed it.
+void TestSchedule::quietHoursAndChimeItems()
+{
+    ScheduleRig rig(on(kDay, QTime(12, 0)));
+    QSignalSpy changes(rig.scheduler.get(), &Scheduler::stateChanged);
+    rig.selectInterval(QStringLiteral("15min"));
+    const QString interval = rig.controls.lblTimeInterval->text();
+    changes.clear();
+
+    rig.scheduler->setQuietHours(QuietHours::parse("22:00-07:00"));
+    QCOMPARE(rig.controls.quietHoursItem->text(), QStringLiteral("Quiet Hours 22:00\u201307:00"));
+    QCOMPARE(changes.size(), 1);
+    rig.scheduler->setQuietHours(QuietHours::parse("22:00-07:00"));
+    QCOMPARE(changes.size(), 1);
+    rig.scheduler->setQuietHours(std::nullopt);
+    QCOMPARE(rig.controls.quietHoursItem->text(), QStringLiteral("Quiet Hours\u2026"));
+    QCOMPARE(changes.size(), 2);
+
+    rig.scheduler->chimeItem_Click();
+    QVERIFY(rig.controls.chimeItem->isChecked());
+    QVERIFY(rig.scheduler->state().chimeOn);
+    rig.scheduler->chimeItem_Click();
+    QVERIFY(!rig.controls.chimeItem->isChecked());
+    QVERIFY(!rig.scheduler->state().chimeOn);
+    QCOMPARE(changes.size(), 4);
+
+    QCOMPARE(rig.controls.lblTimeInterval->text(), interval);
+}
+
+void TestSchedule::quietHoursDialogFromTheMenu_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<bool>("accept");
+    QTest::addColumn<QString>("after");
+    QTest::addRow("O.K. takes the dialog's hours") << "oFF" << true << "22:00-07:00";
+    QTest::addRow("Cancel leaves the hours in effect") << "13:00-14:00" << false << "13:00-14:00";
+}
+
+void TestSchedule::quietHoursDialogFromTheMenu()
+{
+    QFETCH(QString, before);
+    QFETCH(bool, accept);
+    QFETCH(QString, after);
+    ScheduleRig rig(on(kDay, QTime(12, 0)));
+    rig.window.show();
+    rig.scheduler->setQuietHours(QuietHours::parse(before.toStdString()));
+
+    rig.scheduler->quietHoursItem_Click();
+    QPointer<QuietHoursDialog> dialog = rig.scheduler->quietHoursDialog();
+    QVERIFY(dialog);
+    QVERIFY(dialog->isVisible());
+    QCOMPARE(dialog->quietHours().has_value(), before != QLatin1String("oFF"));
+    // The scheduler keeps ticking behind the open dialog.
+    QVERIFY(rig.controls.Timer2->isActive());
+    if (accept) {
+        dialog->quietHoursBox->setChecked(true);
+        dialog->okButton->click();
+    } else {
+        dialog->quietHoursBox->setChecked(false);
+        dialog->cancelButton->click();
+    }
+    QTRY_VERIFY(!dialog);
+    const std::optional<QuietHours>& now = rig.scheduler->state().quietHours;
+    QCOMPARE(now ? QString::fromStdString(now->text()) : QStringLiteral("oFF"), after);
+}
