@@ -31,6 +31,8 @@ class ClockBusEndpoint final : public QObject, protected QDBusContext {
     Q_PROPERTY(QString Language READ language)
     Q_PROPERTY(QString Interval READ interval)
     Q_PROPERTY(QString AlarmTime READ alarmTime)
+    Q_PROPERTY(QString QuietHours READ quietHours)
+    Q_PROPERTY(bool Chime READ chime)
 
 public:
     ClockBusEndpoint(const Announcer& announcer, QObject* windowSide, std::function<void()> speak, std::function<void()> stop)
@@ -50,6 +52,8 @@ public:
     [[nodiscard]] QString language() const { return properties().language; }
     [[nodiscard]] QString interval() const { return properties().interval; }
     [[nodiscard]] QString alarmTime() const { return properties().alarmTime; }
+    [[nodiscard]] QString quietHours() const { return properties().quietHours; }
+    [[nodiscard]] bool chime() const { return properties().chime; }
 
 public slots:
     // Passed over while the clock speaks, and while an earlier request
@@ -161,6 +165,8 @@ void ClockBus::refreshProperties()
     now.language = languages.folderName(std::max(languages.selectedSlot(), 0));
     now.interval = intervalName(schedule);
     now.alarmTime = schedule.strAlarmTime;
+    now.quietHours = schedule.quietHours ? QString::fromStdString(schedule.quietHours->text()) : QString();
+    now.chime = schedule.chimeOn;
     if (now == m_last)
         return;
 
@@ -171,6 +177,10 @@ void ClockBus::refreshProperties()
         changed.insert(QStringLiteral("Interval"), now.interval);
     if (now.alarmTime != m_last.alarmTime)
         changed.insert(QStringLiteral("AlarmTime"), now.alarmTime);
+    if (now.quietHours != m_last.quietHours)
+        changed.insert(QStringLiteral("QuietHours"), now.quietHours);
+    if (now.chime != m_last.chime)
+        changed.insert(QStringLiteral("Chime"), now.chime);
     m_last = now;
     m_endpoint->setProperties(now);
     if (!m_holdsName)

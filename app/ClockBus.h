@@ -18,14 +18,17 @@ struct BusProperties {
     QString language;  // the caption of the selected slot's menu item
     QString interval;  // the interval as the settings file names it: "15min", "Nothing", ...
     QString alarmTime; // the confirmed "hh:mm" the label shows; empty until one is confirmed
+    QString quietHours; // "22:00-07:00"; empty while they are off
+    bool chime = false;
 
     friend bool operator==(const BusProperties&, const BusProperties&) = default;
 };
 
 // The running clock as it offers itself on the bus: SpeakTime() does what
-// a press of Time does, StopAlarm() what Stop does, and three read-only
-// properties tell the selected language's caption, the interval and the
-// alarm time. Nothing offered changes a setting or the settings file.
+// a press of Time does, StopAlarm() what Stop does, and five read-only
+// properties tell the selected language's caption, the interval, the alarm
+// time, the quiet hours and whether the chime is on. SpeakTime() speaks in
+// the quiet hours too, without the chime, as the Time button does. Nothing offered changes a setting or the settings file.
 //
 // The calls are taken on a thread of their own, because the window's thread
 // is held while the clock speaks: a SpeakTime() that arrives then is passed

@@ -48,6 +48,9 @@ public:
         m_alarmBox = state.alarmTime;
     }
 
+    void setQuietHours(const std::optional<QuietHours>& quietHours) override { state.quietHours = quietHours; }
+    void setChimeOn(bool on) override { state.chimeOn = on; }
+
     ChoiceState state = freshChoices();
 
 private:
@@ -86,6 +89,8 @@ public:
         if (const std::optional<QTime> time = parseAlarmTime(m_file.decoded(value)))
             m_target.restoreAlarmTime(*time);
     }
+    void setQuietHours(const std::optional<QuietHours>& quietHours) override { m_target.setQuietHours(quietHours); }
+    void setChimeOn(bool on) override { m_target.setChimeOn(on); }
 
 private:
     SettingTarget& m_target;
@@ -129,5 +134,8 @@ SavedChoices savedChoicesOf(const ChoiceState& state)
     choices.alarmOn = state.alarmOn;
     const std::optional<QTime> alarm = parseAlarmTime(state.alarmTime);
     choices.alarmTime = alarm ? formatAlarmTime(*alarm) : QString();
+    if (state.quietHours)
+        choices.quietHours = QString::fromStdString(state.quietHours->text());
+    choices.chimeOn = state.chimeOn;
     return choices;
 }

@@ -27,6 +27,9 @@ public:
     virtual void selectSlot(int slot) = 0; // a Language item's click
     virtual void clickAlarmOn() = 0;       // AlarmON's click: switches the mark over
     virtual void restoreAlarmTime(const QTime& time) = 0;
+    // What the Quiet Hours dialog's O.K. and the Chime item leave.
+    virtual void setQuietHours(const std::optional<QuietHours>& quietHours) = 0;
+    virtual void setChimeOn(bool on) = 0;
 };
 
 // Applies the file's pairs in file order (applyPair), decoding the values
@@ -43,6 +46,8 @@ struct ChoiceState {
     QString languageFolder;                      // the voice folder the selection copied
     bool alarmOn = false;
     QString alarmTime; // the alarm time in effect, "hh:mm"; empty before one is set
+    std::optional<QuietHours> quietHours; // none: off
+    bool chimeOn = false;
 
     friend bool operator==(const ChoiceState&, const ChoiceState&) = default;
 };

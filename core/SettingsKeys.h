@@ -25,7 +25,7 @@ inline constexpr std::size_t kReadLimitBytes = std::size_t(1) << 20;
 inline constexpr std::size_t kKeyLength = 7;
 
 // The choices the file holds, one kind of pair each.
-enum class Setting { Interval, Slot, Language, AlarmOn, AlarmTime };
+enum class Setting { Interval, Slot, Language, AlarmOn, AlarmTime, QuietHours, ChimeOn };
 
 struct SettingKey {
     Setting setting;
@@ -34,13 +34,16 @@ struct SettingKey {
 
 // The keys in the order the writer writes them. A new choice gets its key
 // here: the reading finds it by its first seven characters, which must be
-// no other key's.
-inline constexpr std::array<SettingKey, 5> kSettingKeys{{
+// no other key's. The last two are written only while their choice is on,
+// so that a file saved with both off is the file the clock always wrote.
+inline constexpr std::array<SettingKey, 7> kSettingKeys{{
     {Setting::Interval, "*TimeInterval"},
     {Setting::Slot, ""}, // "*" + the slot's short name + "oN", for each slot in use in slot order
     {Setting::Language, "*Language"},
     {Setting::AlarmOn, "*AlrmoN"},
     {Setting::AlarmTime, "*AlmTim"},
+    {Setting::QuietHours, "*QuietHours"},
+    {Setting::ChimeOn, "*ChimeOn"},
 }};
 
 // The written key of a choice that is not a slot's.
@@ -99,3 +102,7 @@ inline constexpr std::string_view kAlarmOnValue = "oN";
 inline constexpr std::string_view kAlarmOffValue = "oFF";
 // The AlarmON values that switch the mark over on reading.
 inline constexpr std::array<std::string_view, 4> kAlarmOnReadValues{"oN", "on", "On", "ON"};
+// The values that switch the quiet hours or the chime off, as the writer
+// writes "oFF" and a hand may type it. The chime is switched on by the
+// AlarmON values, the quiet hours by their hours ("22:00-07:00").
+inline constexpr std::array<std::string_view, 4> kOffReadValues{"oFF", "off", "Off", "OFF"};

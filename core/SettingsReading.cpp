@@ -247,6 +247,18 @@ void applyPair(PairTarget& target, const SettingBytes& pair)
     case Setting::AlarmTime:
         target.restoreAlarmTime(value);
         break;
+    case Setting::QuietHours:
+        if (const std::optional<QuietHours> hours = QuietHours::parse(value))
+            target.setQuietHours(hours);
+        else if (std::find(kOffReadValues.begin(), kOffReadValues.end(), value) != kOffReadValues.end())
+            target.setQuietHours(std::nullopt);
+        break;
+    case Setting::ChimeOn:
+        if (std::find(kAlarmOnReadValues.begin(), kAlarmOnReadValues.end(), value) != kAlarmOnReadValues.end())
+            target.setChimeOn(true);
+        else if (std::find(kOffReadValues.begin(), kOffReadValues.end(), value) != kOffReadValues.end())
+            target.setChimeOn(false);
+        break;
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/QuietHours.h"
 #include "core/SettingsKeys.h"
 
 #include <cstddef>
@@ -82,11 +83,15 @@ public:
     virtual void selectSlot(int /*slot*/) {}
     virtual void clickAlarmOn() {}
     virtual void restoreAlarmTime(std::string_view /*value*/) {}
+    // None: off.
+    virtual void setQuietHours(const std::optional<QuietHours>& /*quietHours*/) {}
+    virtual void setChimeOn(bool /*on*/) {}
 };
 
 // Applies one pair. A key of no known choice changes nothing, nor does an
-// AlarmON value other than the four that switch it over; an interval value
-// of no item switches announcements off.
+// AlarmON value other than the four that switch it over, nor a quiet hours
+// or chime value that is neither off nor on; an interval value of no item
+// switches announcements off.
 void applyPair(PairTarget& target, const SettingBytes& pair);
 
 // The slot a new window would have selected once it has applied the pairs in

@@ -69,6 +69,14 @@ QList<SettingPair> settingPairs(const SavedChoices& choices)
         case Setting::AlarmTime:
             pairs.append({key, choices.alarmTime});
             break;
+        case Setting::QuietHours:
+            if (!choices.quietHours.isEmpty())
+                pairs.append({key, choices.quietHours});
+            break;
+        case Setting::ChimeOn:
+            if (choices.chimeOn)
+                pairs.append({key, latin1(kAlarmOnValue)});
+            break;
         }
     }
     return pairs;

@@ -45,9 +45,13 @@ struct SavedChoices {
     QString language;                                    // built-in name of the selected slot
     bool alarmOn = false;
     QString alarmTime; // "hh:mm", or empty when no alarm time was ever set
+    QString quietHours; // "22:00-07:00"; empty while they are off
+    bool chimeOn = false;
 };
 
-// The pairs to write, in the file's order.
+// The pairs to write, in the file's order. The quiet hours and the chime
+// are written only while on: with both off the file is the one the clock
+// wrote before it had them, and a file without them means both off.
 [[nodiscard]] QList<SettingPair> settingPairs(const SavedChoices& choices);
 
 // Key line, value line, each ending in CR LF.

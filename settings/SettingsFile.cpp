@@ -79,6 +79,8 @@ public:
     }
     void clickAlarmOn() override { m_scheduler.mnuAlarmOn_Click(); }
     void restoreAlarmTime(const QTime& time) override { m_scheduler.restoreAlarmTime(time); }
+    void setQuietHours(const std::optional<QuietHours>& quietHours) override { m_scheduler.setQuietHours(quietHours); }
+    void setChimeOn(bool on) override { m_scheduler.setChimeOn(on); }
 
     [[nodiscard]] bool choseLanguage() const { return m_choseLanguage; }
 
@@ -189,6 +191,8 @@ ChoiceState SettingsFile::currentChoices() const
     state.languageFolder = m_languages.strLangFolder;
     state.alarmOn = m_scheduler.state().alarmOn;
     state.alarmTime = m_scheduler.state().strAlarmTime;
+    state.quietHours = m_scheduler.state().quietHours;
+    state.chimeOn = m_scheduler.state().chimeOn;
     return state;
 }
 

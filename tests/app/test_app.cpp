@@ -247,8 +247,8 @@ void TestApp::menus_data()
         languageCaptions << QStringLiteral("User%1").arg(i, 2, 10, QLatin1Char('0'));
     }
     QTest::addRow("Language") << "mnuLanguage" << languageItems << languageCaptions;
-    QTest::addRow("Setting") << "mnuSetting" << QStringList{"mnuTimeAnounce", "mnuAlamSet"}
-                             << QStringList{"Time Announce Interval", "Alarm"};
+    QTest::addRow("Setting") << "mnuSetting" << QStringList{"mnuTimeAnounce", "mnuAlamSet", "quietHoursItem", "chimeItem"}
+                             << QStringList{"Time Announce Interval", "Alarm", "Quiet Hours\u2026", "Chime"};
     QTest::addRow("Time Announce Interval")
         << "mnuTimeAnounce"
         << QStringList{"mnuNothing", "mnu0Min", "mnu1Min", "mnu2Min", "mnu5Min", "mnu10Min", "mnu15Min", "mnu30Min"}

@@ -3,6 +3,7 @@
 #include "app/frmZEPA.h"
 #include "core/TableText.h"
 #include "core/SlotTable.h"
+#include "schedule/QuietHoursDialog.h"
 #include "schedule/Scheduler.h"
 #include "speech/Announcer.h"
 #include "core/SpokenTime.h"
@@ -13,6 +14,7 @@
 #include "tests/support/WorkDir.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -353,6 +355,8 @@ void TestBus::propertiesFollowTheMenus_data()
     QTest::addRow("choosing 5min") << "mnu5Min" << "Interval" << "15min" << "5min";
     QTest::addRow("choosing Nothing") << "mnuNothing" << "Interval" << "15min" << "Nothing";
     QTest::addRow("O.K. on 6:45") << "cmdAlrmOK" << "AlarmTime" << "07:30" << "06:45";
+    QTest::addRow("quiet hours taken in their dialog") << "quietHoursItem" << "QuietHours" << "" << "22:00-07:00";
+    QTest::addRow("switching the chime on") << "chimeItem" << "Chime" << "false" << "true";
 }
 
 void TestBus::propertiesFollowTheMenus()
@@ -373,6 +377,16 @@ void TestBus::propertiesFollowTheMenus()
         clock.window.mnuAlarmTime->trigger();
         clock.window.txtAlarmTime->setText(QStringLiteral("6:45"));
         clock.window.cmdAlrmOK->click();
+    } else if (change == QLatin1String("quietHoursItem")) {
+        clock.window.quietHoursItem->trigger();
+        QuietHoursDialog* dialog = clock.window.scheduler().quietHoursDialog();
+        QVERIFY(dialog);
+        dialog->quietHoursBox->setChecked(true);
+        // Nothing changes before O.K.
+        QTest::qWait(250);
+        QCOMPARE(client.property(property), before);
+        QVERIFY(recorder.changed.isEmpty());
+        dialog->okButton->click();
     } else {
         auto* item = clock.window.findChild<QAction*>(change);
         QVERIFY(item);
@@ -447,7 +461,8 @@ void TestBus::propertiesCannotBeSet()
     RunningClock clock(m_address);
     Client client(m_address);
 
-    for (const QString& property : {QStringLiteral("Language"), QStringLiteral("Interval"), QStringLiteral("AlarmTime")}) {
+    for (const QString& property : {QStringLiteral("Language"), QStringLiteral("Interval"), QStringLiteral("AlarmTime"),
+                                    QStringLiteral("QuietHours"), QStringLiteral("Chime")}) {
         QDBusMessage set = client.method(QStringLiteral("Set"), QStringLiteral("org.freedesktop.DBus.Properties"));
         set << QString::fromLatin1(kBusInterface) << property << QVariant::fromValue(QDBusVariant(QStringLiteral("06:00")));
         const QDBusMessage reply = client.bus.call(set, QDBus::Block, 3000);

@@ -15,7 +15,8 @@
 namespace {
 
 // The slots in use with their folder names, the selection and the copied
-// voice folder, the interval item and the alarm, in one line.
+// voice folder, the interval item and the alarm, in one line; then the
+// quiet hours and the chime, while they are on.
 QString summary(const ChoiceState& state)
 {
     QStringList inUse;
@@ -28,7 +29,9 @@ QString summary(const ChoiceState& state)
         .arg(interval, inUse.join(QStringLiteral("; ")))
         .arg(state.selectedSlot)
         .arg(state.languageFolder, state.alarmOn ? QStringLiteral("on") : QStringLiteral("off"), state.alarmTime)
-        .trimmed();
+        .trimmed()
+        + (state.quietHours ? QStringLiteral(" | quiet ") + QString::fromStdString(state.quietHours->text()) : QString())
+        + (state.chimeOn ? QStringLiteral(" | chime") : QString());
 }
 
 FilePairs pairsOf(const char* text)
@@ -89,6 +92,35 @@ void TestRestoredChoices::restored_data()
     QTest::addRow("a folder name longer than a path can be is passed over")
         << QByteArray("*EngloN\r\n") + QByteArray(PATH_MAX, 'a') + QByteArray("\r\n*Language\r\nEnglish\r\n")
         << "none |  | 2 [English] | off";
+
+    QTest::addRow("quiet hours") << QByteArray("*QuietHours\r\n22:00-07:00\r\n") << "none |  | 0 [] | off | quiet 22:00-07:00";
+    QTest::addRow("quiet hours within the day, by seven characters")
+        << QByteArray("*QuietH\r\n13:00-14:30\r\n") << "none |  | 0 [] | off | quiet 13:00-14:30";
+    QTest::addRow("the later quiet hours win")
+        << QByteArray("*QuietHours\r\n22:00-07:00\r\n*QuietHours\r\n23:30-06:15\r\n")
+        << "none |  | 0 [] | off | quiet 23:30-06:15";
+    QTest::addRow("oFF switches the quiet hours off")
+        << QByteArray("*QuietHours\r\n22:00-07:00\r\n*QuietHours\r\noFF\r\n") << "none |  | 0 [] | off";
+    QTest::addRow("OFF written by hand switches them off too")
+        << QByteArray("*QuietHours\r\n22:00-07:00\r\n*QuietHours\r\nOFF\r\n") << "none |  | 0 [] | off";
+    QTest::addRow("bad quiet hours keep the hours in effect")
+        << QByteArray("*QuietHours\r\n22:00-07:00\r\n*QuietHours\r\n22:00-22:00\r\n*QuietHours\r\n 21:00-07:00\r\n"
+                      "*QuietHours\r\n21:00-7:00\r\n*QuietHours\r\n\r\n*QuietHours\r\noN\r\n")
+        << "none |  | 0 [] | off | quiet 22:00-07:00";
+    QTest::addRow("the chime") << QByteArray("*ChimeOn\r\noN\r\n") << "none |  | 0 [] | off | chime";
+    QTest::addRow("the chime by seven characters") << QByteArray("*ChimeO\r\non\r\n") << "none |  | 0 [] | off | chime";
+    QTest::addRow("the chime set on twice stays on, as it does not switch over")
+        << QByteArray("*ChimeOn\r\noN\r\n*ChimeOn\r\nON\r\n") << "none |  | 0 [] | off | chime";
+    QTest::addRow("the chime switched off again") << QByteArray("*ChimeOn\r\noN\r\n*ChimeOn\r\noFF\r\n")
+                                                  << "none |  | 0 [] | off";
+    QTest::addRow("bad chime values keep the chime in effect")
+        << QByteArray("*ChimeOn\r\noN\r\n*ChimeOn\r\nyes\r\n*ChimeOn\r\n oFF\r\n*ChimeOn\r\n\r\n")
+        << "none |  | 0 [] | off | chime";
+    QTest::addRow("a saved file with the quiet hours and the chime, and lines to skip")
+        << QByteArray("*TimeInterval\r\n15min\r\n*EngloN\r\nEnglish\r\n*Language\r\nEnglish\r\n*AlrmoN\r\noFF\r\n"
+                      "*AlmTim\r\n08:00\r\nQuiet hours from 22:00 to 07:00:\r\n*QuietHours\r\n22:00-07:00\r\n"
+                      "No chime:\r\n*ChimeOn\r\noFF\r\n")
+        << "15min | 2 [English] | 2 [English] | off 08:00 | quiet 22:00-07:00";
 }
 
 void TestRestoredChoices::restored()
@@ -118,6 +150,13 @@ void TestRestoredChoices::meaningOfKey_data()
     QTest::addRow("another case") << QByteArray("*engloN") << "none";
     QTest::addRow("another ending") << QByteArray("*EnglON") << "none";
     QTest::addRow("no star") << QByteArray("EngloN") << "none";
+    QTest::addRow("the quiet hours in full") << QByteArray("*QuietHours") << "quiet hours";
+    QTest::addRow("the quiet hours by seven characters") << QByteArray("*QuietH") << "quiet hours";
+    QTest::addRow("the quiet hours cut short") << QByteArray("*Quiet") << "none";
+    QTest::addRow("the chime in full") << QByteArray("*ChimeOn") << "chime";
+    QTest::addRow("the chime by seven characters") << QByteArray("*ChimeO") << "chime";
+    QTest::addRow("the chime cut short") << QByteArray("*Chime") << "none";
+    QTest::addRow("the chime in other letters") << QByteArray("*chimeOn") << "none";
     QTest::addRow("a short name cut short") << QByteArray("*EngoN") << "none";
     QTest::addRow("no short name") << QByteArray("*oN") << "none";
     QTest::addRow("the star and ending alone overlap nothing") << QByteArray("*N") << "none";
@@ -148,6 +187,8 @@ void TestRestoredChoices::meaningOfKey()
         case Setting::Language: said = QStringLiteral("language"); break;
         case Setting::AlarmOn: said = QStringLiteral("alarm on"); break;
         case Setting::AlarmTime: said = QStringLiteral("alarm time"); break;
+        case Setting::QuietHours: said = QStringLiteral("quiet hours"); break;
+        case Setting::ChimeOn: said = QStringLiteral("chime"); break;
         }
     }
     QCOMPARE(said, meaning);
@@ -169,6 +210,17 @@ void TestRestoredChoices::saved_data()
     QTest::addRow("the alarm switched on from the box")
         << QByteArray("*AlrmoN\r\nON\r\n")
         << QByteArray("*TimeInterval\r\nNothing\r\n*Language\r\nProgramer\r\n*AlrmoN\r\noN\r\n*AlmTim\r\n08:00\r\n");
+    QTest::addRow("the quiet hours and the chime follow the alarm time")
+        << QByteArray("*ChimeOn\r\non\r\n*QuietHours\r\n22:00-07:00\r\n*AlmTim\r\n6:05\r\n")
+        << QByteArray("*TimeInterval\r\nNothing\r\n*Language\r\nProgramer\r\n*AlrmoN\r\noFF\r\n*AlmTim\r\n06:05\r\n"
+                      "*QuietHours\r\n22:00-07:00\r\n*ChimeOn\r\noN\r\n");
+    QTest::addRow("the quiet hours alone")
+        << QByteArray("*QuietHours\r\n00:30-05:45\r\n")
+        << QByteArray("*TimeInterval\r\nNothing\r\n*Language\r\nProgramer\r\n*AlrmoN\r\noFF\r\n*AlmTim\r\n\r\n"
+                      "*QuietHours\r\n00:30-05:45\r\n");
+    QTest::addRow("both off write the file as the clock always wrote it")
+        << QByteArray("*QuietHours\r\noFF\r\n*ChimeOn\r\noFF\r\n")
+        << QByteArray("*TimeInterval\r\nNothing\r\n*Language\r\nProgramer\r\n*AlrmoN\r\noFF\r\n*AlmTim\r\n\r\n");
 }
 
 void TestRestoredChoices::saved()
