@@ -11,3 +11,7 @@
 
 // Its length in milliseconds at any rate.
 inline constexpr int kChimeMs = 850;
+
+// A user's own chime: the file of this name in the voice folder, played in
+// place of the clock's when it can be played; never needed.
+inline constexpr auto kChimeFileName = "chime.wav";

@@ -93,7 +93,10 @@ void Scheduler::Timer2_Tick()
         && !QuietHoursRuleHolds(intervalNow.time(), m_state.quietHours) && m_announcedMinute != minuteOf(intervalNow)) {
         m_announcedMinute = minuteOf(intervalNow);
         qCDebug(lcSchedule) << "interval rule: announcing" << intervalNow.time() << "every" << m_state.intInterval << "min";
-        m_announcer.cmdNowTime_Click();
+        if (m_state.chimeOn)
+            m_announcer.speakAfterChime();
+        else
+            m_announcer.cmdNowTime_Click();
     }
     if (MidnightRuleFires(m_clock.now().time()))
         m_face.ShowDateCaption();
@@ -120,7 +123,7 @@ void Scheduler::warmUpAhead()
         && !QuietHoursRuleHolds(next.time(), m_state.quietHours);
     if (announced || AlarmRuleFires(next.time(), m_state.alarmText)) {
         m_warmedUpFor = next;
-        m_announcer.warmUpFor(next);
+        m_announcer.warmUpFor(next, announced && m_state.chimeOn);
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Chime.h"
 #include "core/SlotTable.h"
 #include "core/SpokenTime.h"
 
@@ -38,10 +39,6 @@ struct PackReport {
         });
     }
 };
-
-// The sound a folder may hold to be played before an interval announcement;
-// never needed.
-inline constexpr auto kChimeFileName = "chime.wav";
 
 // How many sample frames of a WAV file's data its header promises but the
 // file does not hold (a copy cut short); 0 when it holds them all, or when

@@ -6,12 +6,15 @@
 #include "schedule/Scheduler.h"
 #include "tests/core/ScheduleRuleCases.h"
 #include "tests/schedule/ScheduleRig.h"
+#include "tests/support/TestWav.h"
+#include "tests/support/WorkDir.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QHash>
 #include <QLabel>
@@ -136,6 +139,8 @@ private slots:
     void quietHoursAndChimeItems();
     void quietHoursDialogFromTheMenu_data();
     void quietHoursDialogFromTheMenu();
+    void chimeBeforeIntervalAnnouncementsOnly_data();
+    void chimeBeforeIntervalAnnouncementsOnly();
 };
 
 // --- the interval menu ------------------------------------------------------
@@ -1215,4 +1220,74 @@ void TestSchedule::quietHoursDialogFromTheMenu()
     QTRY_VERIFY(!dialog);
     const std::optional<QuietHours>& now = rig.scheduler->state().quietHours;
     QCOMPARE(now ? QString::fromStdString(now->text()) : QStringLiteral("oFF"), after);
+}
+
+// --- the chime ------------------------------------------------------------------
+
+void TestSchedule::chimeBeforeIntervalAnnouncementsOnly_data()
+{
+    QTest::addColumn<bool>("chimeOn");
+    QTest::addColumn<QString>("folderChime"); // "": none; "tone" or "broken"
+    QTest::addColumn<QString>("speaker");     // "interval", "Time" or "alarm"
+    QTest::addColumn<QString>("first");       // "clock's chime", "folder's chime" or "hour"
+
+    QTest::addRow("an interval announcement starts with the clock's chime") << true << "" << "interval" << "clock's chime";
+    QTest::addRow("the folder's own chime is played in its place") << true << "tone" << "interval" << "folder's chime";
+    QTest::addRow("a folder chime that cannot be played gives way to the clock's")
+        << true << "broken" << "interval" << "clock's chime";
+    QTest::addRow("no chime while it is off") << false << "tone" << "interval" << "hour";
+    QTest::addRow("the Time button plays no chime") << true << "tone" << "Time" << "hour";
+    QTest::addRow("the alarm plays no chime") << true << "" << "alarm" << "hour";
+}
+
+void TestSchedule::chimeBeforeIntervalAnnouncementsOnly()
+{
+    QFETCH(bool, chimeOn);
+    QFETCH(QString, folderChime);
+    QFETCH(QString, speaker);
+    QFETCH(QString, first);
+    WorkDir work;
+    if (folderChime == QLatin1String("tone"))
+        work.writeFile(QStringLiteral("Voice/chime.wav"), toneWav(1500, 300));
+    else if (folderChime == QLatin1String("broken"))
+        work.writeFile(QStringLiteral("Voice/chime.wav"), QByteArray("RIFF and nothing more"));
+
+    ScheduleRig rig(on(kDay, QTime(8, 14, 57)));
+    rig.selectInterval(speaker == QLatin1String("interval") ? QStringLiteral("15min") : QStringLiteral("Nothing"));
+    rig.setAlarmTime(speaker == QLatin1String("alarm") ? QStringLiteral("8:15") : QStringLiteral("3:33"));
+    if (chimeOn)
+        rig.scheduler->chimeItem_Click();
+    if (speaker == QLatin1String("Time")) {
+        rig.pressTime();
+    } else {
+        rig.runUntil(QTime(8, 15, 0, 500));
+        if (speaker == QLatin1String("alarm")) {
+            rig.forgetHistory();
+            rig.repeatTick();
+        }
+    }
+
+    const QString folderChimePath = voicePath(QStringLiteral("Voice"), QStringLiteral("chime.wav"));
+    const QString hour = voicePath(QStringLiteral("Voice"), QStringLiteral("08h.wav"));
+    const QStringList played = rig.device.played;
+    QVERIFY(played.size() >= 2);
+    if (first == QLatin1String("hour")) {
+        QCOMPARE(played.first(), hour);
+        for (const QString& path : played)
+            QVERIFY2(!path.endsWith(QLatin1String("chime.wav")), qPrintable(path));
+        return;
+    }
+    // The chime, then the time it came before, in one announcement.
+    QCOMPARE(played.size(), 4);
+    QCOMPARE(played[1], hour);
+    if (first == QLatin1String("folder's chime")) {
+        QCOMPARE(played.first(), folderChimePath);
+    } else {
+        QVERIFY(played.first() != folderChimePath);
+        QVERIFY(played.first().endsWith(QLatin1String("/chime.wav")));
+        QVERIFY(QFileInfo(played.first()).isFile());
+    }
+    // The chime was made ready with the minute's clips.
+    QVERIFY(!rig.device.warmedUp.isEmpty());
+    QCOMPARE(rig.device.warmedUp.last().first(), played.first());
 }

@@ -1,3 +1,4 @@
+#include "core/Chime.h"
 #include "core/ClipQueue.h"
 #include "core/FolderName.h"
 #include "speech/Announcer.h"
@@ -140,6 +141,7 @@ private slots:
     void initTestCase();
 
     void clipsPlayOneAfterAnother();
+    void chimeLeadsIntoTheTimeWithoutAGap();
     void missingClipIsPassedOver();
     void veryShortClipPlays();
     void fileIsLetGoAtClose();
@@ -178,6 +180,37 @@ void TestMediaDevice::clipsPlayOneAfterAnother()
     }
     const DiskOutput::Extent sound = output.sound();
     QVERIFY2(output.ms(sound.frames()) >= 3 * kClipMs - 5.0, qPrintable(QString::number(output.ms(sound.frames()))));
+}
+
+// The clock's own chime and the three clips of 8:15 reach the output as one
+// sound: no stretch of silence longer than the chime's own faded end.
+void TestMediaDevice::chimeLeadsIntoTheTimeWithoutAGap()
+{
+    DiskSession session;
+    writeEightFifteen(session.work);
+    FakeVoice voice;
+    FakeClock clock(QDateTime(QDate(2026, 3, 4), QTime(8, 15)));
+    Announcer announcer(clock, *session.device, voice);
+
+    announcer.speakAfterChime();
+
+    const DiskOutput output = session.finish();
+    const DiskOutput::Extent sound = output.sound();
+    QVERIFY(!sound.empty());
+    qint64 longestQuiet = 0;
+    qint64 quiet = 0;
+    for (qint64 f = sound.first; f <= sound.last; ++f) {
+        quiet = std::abs(output.at(f, 0)) <= DiskOutput::kSoundLevel ? quiet + 1 : 0;
+        longestQuiet = std::max(longestQuiet, quiet);
+    }
+    QVERIFY2(output.ms(longestQuiet) < 15.0, qPrintable(QStringLiteral("%1 ms of silence").arg(output.ms(longestQuiet))));
+    const double soundMs = output.ms(sound.frames());
+    QVERIFY2(std::abs(soundMs - (kChimeMs + 3 * kClipMs)) < 30.0, qPrintable(QString::number(soundMs)));
+    // The hour follows where the chime ends.
+    const auto spans = output.toneSpans(0, {kHourTone, kTensTone, kUnitsTone});
+    QCOMPARE(spanTones(spans), QVector<double>({kHourTone, kTensTone, kUnitsTone}));
+    const double hourStartsMs = output.ms(spans.first().first - sound.first);
+    QVERIFY2(std::abs(hourStartsMs - kChimeMs) < 20.0, qPrintable(QString::number(hourStartsMs)));
 }
 
 void TestMediaDevice::missingClipIsPassedOver()
