@@ -1,3 +1,4 @@
+#include "core/RestoredChoices.h"
 #include "core/SpokenTime.h"
 #include "core/WavDecoder.h"
 #include "speech/WavWriter.h"
@@ -1278,7 +1279,27 @@ void TestTools::firstRunMakesEveryLanguage()
         lines << name;
     }
     settings += "*Language\r\nEnglish\r\n*AlrmoN\r\noFF\r\n*AlmTim\r\n08:00\r\n";
-    QCOMPARE(work.readFile(QStringLiteral("clock folder/zepa01.ini")), settings);
+    // Then the quiet hours and the chime, each after a line that says what
+    // it is and how to change it.
+    const QByteArray written = work.readFile(QStringLiteral("clock folder/zepa01.ini"));
+    QCOMPARE(written.left(settings.size()), settings);
+    const QList<QByteArray> rest = written.mid(settings.size()).split('\n');
+    QCOMPARE(rest.size(), 8);
+    QVERIFY(!rest[0].startsWith('*') && !rest[1].startsWith('*') && rest[1].contains("Setting > Quiet Hours"));
+    QCOMPARE(rest[2], QByteArray("*QuietHours\r"));
+    QCOMPARE(rest[3], QByteArray("22:00-07:00\r"));
+    QVERIFY(!rest[4].startsWith('*') && rest[4].contains("Setting > Chime"));
+    QCOMPARE(rest[5], QByteArray("*ChimeOn\r"));
+    QCOMPARE(rest[6], QByteArray("oFF\r"));
+    QCOMPARE(rest[7], QByteArray());
+    for (const QByteArray& line : rest.mid(0, 7))
+        QVERIFY2(line.endsWith('\r') && !line.chopped(1).contains('\r'), line.constData());
+    // As the clock reads it: the quiet hours on, the chime off.
+    const ChoiceState read = restoredChoices(settingPairsOf(written, "UTF-8"));
+    QVERIFY(read.quietHours);
+    QCOMPARE(read.quietHours->text(), std::string("22:00-07:00"));
+    QVERIFY(!read.chimeOn);
+    QCOMPARE(read.languageFolder, QStringLiteral("English"));
     QCOMPARE(QDir(QStringLiteral("clock folder")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(),
         languageSlots().size() + 1);
 
