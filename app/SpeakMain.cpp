@@ -1,7 +1,7 @@
 #include "app/BusNames.h"
 #include "app/Programs.h"
 #include "app/QuickSpeak.h"
-#include "core/ClipQueue.h"
+#include "core/ClipPlayer.h"
 #include "core/WavStream.h"
 #include "speech/PulseStream.h"
 
@@ -11,6 +11,7 @@
 #include <chrono>
 #include <clocale>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -33,15 +34,6 @@
 
 namespace {
 
-using SteadyClock = std::chrono::steady_clock;
-using Ms = std::chrono::milliseconds;
-
-constexpr int kRate = PlayerStream::kPreferredRate;
-constexpr int kChannels = PlayerStream::kOutputChannels;
-constexpr int kPeriodMs = PlayerStream::kPeriodMs;
-constexpr int kRingMs = PlayerStream::kRingMs;
-constexpr std::size_t kStepSamples = PlayerStream::kStepSamples;
-
 // Whether a clock holds its name on the session bus. No bus, or one that
 // does not answer the question, holds no clock.
 bool clockOnBus()
@@ -61,7 +53,8 @@ bool clockOnBus()
     return owned;
 }
 
-// The server's stream, and the clips played through it.
+// The server's stream, and the clips played through it by the clock's own
+// player.
 class Output {
 public:
     Output() { m_stream.setLostHandler([this](const std::string&) { m_queue.outputLost(); }); }
@@ -74,78 +67,51 @@ public:
     Output& operator=(const Output&) = delete;
 
     // Opens the stream the clock's media device would; false when the
-    // server does not take it.
+    // server does not take it. The server converts to its sink's format
+    // itself, so the stream is always the one asked for.
     bool open()
     {
-        const OutputFormat wanted{kRate, kChannels, static_cast<std::size_t>(kRate * kPeriodMs / 1000)};
         std::string error;
-        m_open = m_stream.open(wanted, m_queue, [this](const OutputFormat& got) {
-            m_format = got;
-            const auto channels = static_cast<std::size_t>(got.channels);
-            m_queue.setFormat(got.channels, got.periodFrames * channels,
-                              static_cast<std::size_t>(got.rate) * kRingMs / 1000 * channels);
-        }, error);
+        m_open = m_stream.open(PlayerStream::wanted(), m_queue, [this](const OutputFormat& got) { PlayerStream::fitQueue(m_queue, got); },
+                               error);
         return m_open;
     }
-    [[nodiscard]] const OutputFormat& format() const { return m_format; }
 
     // Plays the clip to its end, starting with the samples already read of
-    // it (`head`); false when the stream went away or stopped taking samples
-    // first. `meanwhile` runs once the clip is under way.
-    bool play(WavStream& clip, const std::vector<std::int16_t>& head, const std::function<void()>& meanwhile)
+    // it (`head`), and says how it ended: PlayedOut or Deadline when it was
+    // heard. `meanwhile` runs once the clip is under way.
+    ClipQueue::Progress play(WavStream& clip, const std::vector<std::int16_t>& head, const std::function<void()>& meanwhile)
     {
-        m_queue.beginClip();
-        bool ended = false;
-        std::size_t headWritten = 0;
-        const auto topUp = [&] {
-            while (headWritten < head.size()) {
-                const std::size_t n = m_queue.write(head.data() + headWritten, head.size() - headWritten);
-                if (n == 0)
-                    return;
-                headWritten += n;
+        std::size_t headRead = 0;
+        m_player.begin([&](std::int16_t* out, std::size_t count) {
+            if (headRead < head.size()) {
+                const std::size_t n = std::min(count, head.size() - headRead);
+                std::copy_n(head.data() + headRead, n, out);
+                headRead += n;
+                return n;
             }
-            while (!ended) {
-                const std::size_t room = m_queue.room();
-                if (room < kStepSamples / 4)
-                    return;
-                const std::size_t n = clip.read(m_scratch.data(), std::min(room, m_scratch.size()));
-                if (n == 0) {
-                    ended = true;
-                    m_queue.endClip();
-                    return;
-                }
-                static_cast<void>(m_queue.write(m_scratch.data(), n));
-            }
-        };
-        topUp();
+            return clip.read(out, count);
+        }, std::chrono::duration<double>(clip.seconds()));
         meanwhile();
-        const auto deadline = SteadyClock::now()
-                            + std::chrono::duration_cast<SteadyClock::duration>(std::chrono::duration<double>(clip.seconds()))
-                            + PlayerStream::kLongestOverrun;
-        ClipQueue::Progress progress = ClipQueue::Progress::NeedsData;
-        while ((progress = m_queue.wait(deadline, !ended)) == ClipQueue::Progress::NeedsData)
-            topUp();
-        m_queue.stopClip();
-        return progress == ClipQueue::Progress::PlayedOut || progress == ClipQueue::Progress::Deadline;
+        const ClipQueue::Progress progress = m_player.playOut();
+        m_player.stop();
+        return progress;
     }
 
     // Lets what is queued be heard, then closes the stream, which plays out
     // what the server holds.
     void finish()
     {
-        const auto until = SteadyClock::now() + PlayerStream::kLongestDrain;
-        while (!m_queue.drained() && SteadyClock::now() < until)
-            std::this_thread::sleep_for(Ms(kPeriodMs / 2));
+        ClipPlayer::drain(m_queue);
         m_stream.close();
         m_open = false;
     }
 
 private:
     ClipQueue m_queue;
+    ClipPlayer m_player{m_queue};
     PulseStream m_stream;
-    OutputFormat m_format;
     bool m_open = false;
-    std::vector<std::int16_t> m_scratch = std::vector<std::int16_t>(kStepSamples);
 };
 
 // What this program says, when it can be sure to say what the clock would:
@@ -158,19 +124,13 @@ struct Plan {
     std::vector<std::int16_t> head;
 };
 
-// The first samples of a clip, read while the stream is still opening.
-std::vector<std::int16_t> headOf(WavStream& clip)
-{
-    std::vector<std::int16_t> head(kStepSamples);
-    head.resize(clip.read(head.data(), head.size()));
-    return head;
-}
+constexpr int kRate = PlayerStream::kPreferredRate;
+constexpr int kChannels = PlayerStream::kOutputChannels;
 
+// The voice's clips for now, when no clock on the bus speaks instead.
 Plan plan()
 {
     Plan plan;
-    if (clockOnBus())
-        return plan;
     const std::optional<QuickVoice> voice = quickVoice(nl_langinfo(CODESET));
     if (!voice)
         return plan;
@@ -184,14 +144,50 @@ Plan plan()
     plan.paths = std::move(*paths);
     // The first clip opens now, each next one while the one before plays.
     // One that turns out unplayable then is passed over, as the clock
-    // passes it over; when the first is, nothing would be heard yet, and
-    // the clock's program speaks and explains.
+    // passes it over, and named at the end; when the first is, nothing
+    // would be heard yet, and the clock's program speaks and explains.
     plan.first = WavStream::open(plan.paths.front(), kRate, kChannels);
     if (!plan.first)
         return plan;
-    plan.head = headOf(*plan.first);
+    plan.head.resize(ClipPlayer::kStepSamples);
+    plan.head.resize(plan.first->read(plan.head.data(), plan.head.size()));
     plan.sure = true;
     return plan;
+}
+
+// Plays the planned clips; returns how many were heard and adds to
+// `unheard` each clip that was not, with why.
+int speak(Output& output, Plan& said, std::vector<std::string>& unheard)
+{
+    const std::vector<std::string>& paths = said.paths;
+    std::unique_ptr<WavStream> next = std::move(said.first);
+    std::string whyNext;
+    int heard = 0;
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        std::unique_ptr<WavStream> clip = std::move(next);
+        const std::string whyNot = whyNext;
+        const auto openNext = [&] {
+            whyNext.clear();
+            if (i + 1 < paths.size())
+                next = WavStream::open(paths[i + 1], kRate, kChannels, &whyNext);
+        };
+        if (!clip) {
+            unheard.push_back(paths[i] + ": " + (whyNot.empty() ? "it cannot be played" : whyNot));
+            openNext();
+            continue;
+        }
+        const ClipQueue::Progress progress = output.play(*clip, i == 0 ? said.head : std::vector<std::int16_t>(), openNext);
+        if (progress == ClipQueue::Progress::Lost || progress == ClipQueue::Progress::Stalled) {
+            unheard.push_back((progress == ClipQueue::Progress::Lost ? "the sound server went away while "
+                                                                     : "the sound server stopped taking samples while ")
+                              + paths[i] + " played");
+            for (std::size_t j = i + 1; j < paths.size(); ++j)
+                unheard.push_back(paths[j] + ": the sound server had gone");
+            break;
+        }
+        ++heard;
+    }
+    return heard;
 }
 
 } // namespace
@@ -209,50 +205,39 @@ int main(int argc, char* argv[])
     // runs, as the C library asks of setlocale.
     std::setlocale(LC_CTYPE, "");
     dbus_threads_init_default();
+    std::vector<std::string> unheard;
     {
-        // The bus is asked and the voice read on a thread of their own
-        // while this one opens the stream, which takes the longest: most of
-        // it is waiting for the server.
-        Plan said;
-        std::thread planner([&said] { said = plan(); });
+        // The stream opens on a thread of its own, which takes the longest:
+        // most of it is waiting for the server. Meanwhile this one asks the
+        // bus, and a clock there speaks at once, whatever the server does
+        // (the stream's thread ends with this process); else it reads the
+        // voice and the first clip's first samples.
         Output output;
-        const bool open = output.open();
-        planner.join();
+        bool open = false;
+        std::thread opener([&output, &open] { open = output.open(); });
+        const auto handOver = [&] {
+            const int code = byTheClock();
+            opener.join();
+            return code;
+        };
+        if (clockOnBus())
+            return handOver();
+        Plan said = plan();
+        opener.join();
         if (!open || !said.sure)
             return byTheClock();
 
-        int rate = kRate;
-        int channels = kChannels;
-        std::unique_ptr<WavStream> next = std::move(said.first);
-        if (output.format().rate != rate || output.format().channels != channels) {
-            rate = output.format().rate;
-            channels = output.format().channels;
-            next = WavStream::open(said.paths.front(), rate, channels);
-            if (!next)
-                return byTheClock();
-            said.head = headOf(*next);
-        }
-        const std::vector<std::string>& paths = said.paths;
-        int heard = 0;
-        for (std::size_t i = 0; i < paths.size(); ++i) {
-            std::unique_ptr<WavStream> clip = std::move(next);
-            const auto openNext = [&] {
-                if (i + 1 < paths.size())
-                    next = WavStream::open(paths[i + 1], rate, channels);
-            };
-            if (!clip) {
-                openNext();
-                continue;
-            }
-            if (!output.play(*clip, i == 0 ? said.head : std::vector<std::int16_t>(), openNext))
-                break;
-            ++heard;
-        }
         // A server that went before anything was heard may be back: the
         // clock's program tries afresh, and says why when it hears nothing.
-        if (heard == 0)
+        if (speak(output, said, unheard) == 0)
             return byTheClock();
         output.finish();
     }
-    return 0;
+    if (unheard.empty())
+        return 0;
+    std::string message;
+    for (const std::string& why : unheard)
+        message += (message.empty() ? "" : "; ") + why;
+    std::fprintf(stderr, "zepatone: Part of the time was not heard: %s.\n", message.c_str());
+    return 1;
 }

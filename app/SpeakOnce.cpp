@@ -74,15 +74,20 @@ SpeakOnceResult speakOnce(const QDBusConnection& bus, MediaDevice& device, const
 
     int heard = 0;
     QString whySilent;
+    QStringList unheard; // each clip not heard, named, with why
     speakInOrder(spoken, order, folder, [&](const QString& path) {
         PlayWav(device, path);
-        const QString why = device.whySilent();
-        if (why.isEmpty())
+        const QString why = device.whySilent().simplified();
+        if (why.isEmpty()) {
             ++heard;
-        else
-            whySilent = why;
+            return;
+        }
+        whySilent = why;
+        unheard << (why.contains(QFileInfo(path).fileName(), Qt::CaseInsensitive) ? why : QStringLiteral("%1: %2").arg(path, why));
     });
     if (heard == 0)
-        return {1, QStringLiteral("Nothing was heard: %1.").arg(whySilent.simplified())};
+        return {1, QStringLiteral("Nothing was heard: %1.").arg(whySilent)};
+    if (!unheard.isEmpty())
+        return {1, QStringLiteral("Part of the time was not heard: %1.").arg(unheard.join(QStringLiteral("; ")))};
     return {};
 }

@@ -16,5 +16,5 @@ struct SpeakOnceResult {
 // would restore from "zepa01.ini", and returns when the last file has
 // played. Never writes the settings file. Fails when the clock on the bus
 // refuses the call, when no file the time is spoken with can be played, and
-// when none of them was heard (the output's reason is the message).
+// when any of them was not heard (each one's reason is in the message).
 [[nodiscard]] SpeakOnceResult speakOnce(const QDBusConnection& bus, MediaDevice& device, const Clock& clock);

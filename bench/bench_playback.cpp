@@ -15,6 +15,7 @@
 //   bench_playback [ANNOUNCEMENTS]     (default 8)
 
 #include "speech/Announcer.h"
+#include "core/ClipPlayer.h"
 #include "speech/WavMediaDevice.h"
 #include "tests/support/FakeClock.h"
 #include "tests/support/FakeVoice.h"
@@ -63,11 +64,11 @@ struct Recording {
     SteadyClock::time_point started;
     SteadyClock::time_point closed;
 
-    [[nodiscard]] qint64 frames() const { return qint64(samples.size()) / WavMediaDevice::kOutputChannels; }
+    [[nodiscard]] qint64 frames() const { return qint64(samples.size()) / PlayerStream::kOutputChannels; }
     [[nodiscard]] bool silentAt(qint64 frame) const
     {
-        for (int c = 0; c < WavMediaDevice::kOutputChannels; ++c)
-            if (samples[std::size_t(frame * WavMediaDevice::kOutputChannels + c)] != 0)
+        for (int c = 0; c < PlayerStream::kOutputChannels; ++c)
+            if (samples[std::size_t(frame * PlayerStream::kOutputChannels + c)] != 0)
                 return false;
         return true;
     }
@@ -75,7 +76,7 @@ struct Recording {
     [[nodiscard]] double pace() const
     {
         const double seconds = Seconds(closed - started).count();
-        return seconds > 0 && frames() > 0 ? double(frames()) / seconds : WavMediaDevice::kPreferredRate;
+        return seconds > 0 && frames() > 0 ? double(frames()) / seconds : PlayerStream::kPreferredRate;
     }
     [[nodiscard]] SteadyClock::time_point when(qint64 frame, double pace) const
     {
@@ -149,7 +150,7 @@ struct Figures {
     std::vector<double> handedMs; // click to first clip queued, one per announcement, the first one cold
     double cpuPerAudioSecond = 0.0;
     double idleCpuPerSecond = -1.0;
-    double pace = WavMediaDevice::kPreferredRate;
+    double pace = PlayerStream::kPreferredRate;
 };
 
 // Passes every operation on and notes when each PLAY returned.
@@ -249,12 +250,12 @@ Figures runKeptOpen(const QString& dir, int announcements)
     recording.samples = Recording::read(output);
 
     figures.pace = recording.pace();
-    const qint64 pauseFrames = WavMediaDevice::kPreferredRate / 10;
+    const qint64 pauseFrames = PlayerStream::kPreferredRate / 10;
     const std::vector<Stretch> spoken = stretches(recording, pauseFrames);
     for (std::size_t i = 0; i < spoken.size() && i < clicks.size(); ++i) {
         const std::vector<qint64> runs = silentRuns(recording, spoken[i]);
         for (int gap = 0; gap < kClipsPerAnnouncement - 1; ++gap)
-            figures.gapsMs.push_back(gap < int(runs.size()) ? 1000.0 * double(runs[std::size_t(gap)]) / WavMediaDevice::kPreferredRate : 0.0);
+            figures.gapsMs.push_back(gap < int(runs.size()) ? 1000.0 * double(runs[std::size_t(gap)]) / PlayerStream::kPreferredRate : 0.0);
     }
     if (spoken.size() != clicks.size())
         std::printf("warning: kept-open output holds %zu announcements, not %zu\n", spoken.size(), clicks.size());
@@ -362,7 +363,7 @@ int main(int argc, char* argv[])
     const Figures perClip = runPerClip(work.path(), announcements, kept.pace);
 
     std::printf("%d announcements of %d clips of %d ms (22050 Hz mono to %d Hz stereo), SDL disk driver, output period %d ms\n",
-                announcements, kClipsPerAnnouncement, kClipMs, WavMediaDevice::kPreferredRate, WavMediaDevice::kPeriodMs);
+                announcements, kClipsPerAnnouncement, kClipMs, PlayerStream::kPreferredRate, PlayerStream::kPeriodMs);
     std::printf("figures are min / median / max\n\n");
     std::printf("%-34s %-28s %-28s\n", "", "output kept open", "output opened per clip");
     printRow("silence between clips, ms", kept.gapsMs, perClip.gapsMs);
@@ -371,8 +372,8 @@ int main(int argc, char* argv[])
     std::printf("%-34s %7.4f %28.4f\n", "CPU s per s of audio", kept.cpuPerAudioSecond, perClip.cpuPerAudioSecond);
     std::printf("%-34s %7.4f %28.4f\n", "  of it the calling thread", kept.mainThreadCpuPerAudioSecond, perClip.mainThreadCpuPerAudioSecond);
     std::printf("%-34s %7.4f\n", "CPU s per s, output open and idle", kept.idleCpuPerSecond);
-    std::printf("%-34s %7.0f frames/s (nominal %d)\n", "disk driver pace", kept.pace, WavMediaDevice::kPreferredRate);
-    std::printf("\nThe output takes a queued clip at its next period, at most %d ms later.\n", WavMediaDevice::kPeriodMs);
+    std::printf("%-34s %7.0f frames/s (nominal %d)\n", "disk driver pace", kept.pace, PlayerStream::kPreferredRate);
+    std::printf("\nThe output takes a queued clip at its next period, at most %d ms later.\n", PlayerStream::kPeriodMs);
     std::printf("targets: silence <= 5 ms; CPU <= 0.02 s per s; first sound within 50 ms plus the output's buffer\n");
     return 0;
 }

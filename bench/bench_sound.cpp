@@ -16,6 +16,7 @@
 // Each figure is measured in a process of its own (this program, started
 // again with a mode), so that CPU, wake-ups and memory are its alone.
 
+#include "app/BusNames.h"
 #include "app/frmZEPA.h"
 #include "clock/Clock.h"
 #include "core/SlotTable.h"
@@ -23,9 +24,15 @@
 #include "speech/Announcer.h"
 #include "speech/WavMediaDevice.h"
 #include "core/SpokenTime.h"
+#include "tests/support/PrivateBus.h"
+#include "tests/support/SilentServer.h"
 #include "tests/support/TestWav.h"
 
 #include <QApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVirtualObject>
+#include <QEventLoop>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -1044,6 +1051,25 @@ bool startPipeWire(PrivateServer& server, const QStringList& sinks)
     return false;
 }
 
+// A clock on the bus for `zepatone --speak` to hand over to: it takes every
+// SpeakTime call at once and counts them.
+class AnsweringClock final : public QDBusVirtualObject {
+public:
+    [[nodiscard]] QString introspect(const QString&) const override { return {}; }
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override
+    {
+        if (message.member() != QLatin1String("SpeakTime"))
+            return false;
+        ++m_calls;
+        connection.send(message.createReply());
+        return true;
+    }
+    [[nodiscard]] int calls() const { return m_calls; }
+
+private:
+    int m_calls = 0;
+};
+
 // --- before and after, side by side ---------------------------------------
 //
 //   bench_sound compare OTHER_BENCH_SOUND [RUNS]
@@ -1193,6 +1219,50 @@ void compareBuilds(const std::vector<Build>& builds, const PrivateServer& server
             std::printf("skipped --speak: the sink gave the reader nothing\n");
         }
         sink.stop();
+    }
+
+    // zepatone --speak with a clock on the bus (a stand-in that takes the
+    // call at once) and a sound server that takes the connection and never
+    // answers: the clock on the bus speaks, so nothing waits for the server.
+    if (figured == Figured::All) {
+        PrivateBus bus;
+        QDBusConnection connection = QDBusConnection::connectToBus(bus.address(), QStringLiteral("bench-clock"));
+        AnsweringClock clock;
+        const SilentServer silent(QDir(work.path()).filePath(QStringLiteral("silent-server")));
+        if (!bus.address().isEmpty() && connection.isConnected() && silent.listening()
+            && connection.registerVirtualObject(QLatin1String(kBusPath), &clock)
+            && connection.registerService(QLatin1String(kBusService))) {
+            for (const Build& build : builds) {
+                Figures handedOver;
+                for (int r = 0; r < 4 * runs; ++r) {
+                    QProcessEnvironment env = pulseEnvironment(server, QLatin1String(kSinkName));
+                    env.insert(QStringLiteral("PULSE_SERVER"), silent.serverAddress());
+                    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
+                    QProcess once;
+                    once.setProcessEnvironment(env);
+                    once.setWorkingDirectory(work.path());
+                    QEventLoop loop;
+                    QObject::connect(&once, &QProcess::finished, &loop, &QEventLoop::quit);
+                    QTimer::singleShot(20000, &loop, &QEventLoop::quit);
+                    const int callsBefore = clock.calls();
+                    const Steady::time_point started = Steady::now();
+                    once.start(build.clock, {QStringLiteral("--speak")});
+                    loop.exec();
+                    const Steady::time_point ended = Steady::now();
+                    if (once.state() != QProcess::NotRunning) {
+                        once.kill();
+                        once.waitForFinished();
+                    } else if (once.exitCode() == 0 && clock.calls() == callsBefore + 1) {
+                        handedOver.emplace("done", msBetween(started, ended));
+                    }
+                }
+                cell("--speak, a clock on the bus, a server that never answers -> done, ms", summary(handedOver, "done"));
+            }
+            cell("--speak, a clock on the bus, a server that never answers -> done, ms", "-");
+        } else {
+            std::printf("skipped --speak with a clock on the bus: no private bus or silent server here\n");
+        }
+        QDBusConnection::disconnectFromBus(QStringLiteral("bench-clock"));
     }
 
     // The server's CPU per announcement at the one-minute interval, and

@@ -7,7 +7,7 @@
 //
 // Usage: bench_voices
 #include "core/TableText.h"
-#include "speech/WavMediaDevice.h"
+#include "core/ClipPlayer.h"
 #include "core/SpokenTime.h"
 #include "core/WavDecoder.h"
 #include "speech/WavWriter.h"
@@ -132,7 +132,7 @@ int main(int argc, char* argv[])
         double quietest = std::numeric_limits<double>::infinity();
         double loudest = -quietest;
         for (const QString& name : requiredFileNames(ReadingOrder::English)) {
-            const auto clip = decodeWav(QDir(pack).filePath(name), WavMediaDevice::kPreferredRate, 1);
+            const auto clip = decodeWav(QDir(pack).filePath(name), PlayerStream::kPreferredRate, 1);
             if (!clip)
                 continue;
             const double lufs = measureLoudness(clip->samples, clip->rate).integratedLufs;
@@ -155,7 +155,7 @@ int main(int argc, char* argv[])
             const QByteArray bytes = raw.readAll();
             const std::span<const std::int16_t> played(reinterpret_cast<const std::int16_t*>(bytes.constData()),
                 static_cast<std::size_t>(bytes.size()) / 2);
-            const QByteArray playedWav = pcm16Wav(played, WavMediaDevice::kPreferredRate, WavMediaDevice::kOutputChannels);
+            const QByteArray playedWav = pcm16Wav(played, PlayerStream::kPreferredRate, PlayerStream::kOutputChannels);
             const auto mono = decodeWav(QByteArrayView(playedWav), kRecogniserRate, 1);
             const QString heardFile = work.filePath(QStringLiteral("heard.wav"));
             QFile heardWav(heardFile);

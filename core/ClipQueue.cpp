@@ -32,6 +32,12 @@ std::size_t ClipQueue::room() const
     return m_ring.size() - static_cast<std::size_t>(m_written - m_taken);
 }
 
+std::size_t ClipQueue::capacity() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_ring.size();
+}
+
 std::size_t ClipQueue::write(const std::int16_t* samples, std::size_t count)
 {
     std::size_t n = 0;

@@ -52,6 +52,8 @@ public:
     // Writes as much as the ring has room for; returns how much it took.
     std::size_t write(const std::int16_t* samples, std::size_t count);
     [[nodiscard]] std::size_t room() const;
+    // How many samples the ring holds.
+    [[nodiscard]] std::size_t capacity() const;
     // No more samples will come for the current clip.
     void endClip();
     // A clip stopped before it has played out is taken off the output; what

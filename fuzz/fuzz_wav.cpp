@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes to the decoder that the media device's OPEN uses.
 
-#include "speech/WavMediaDevice.h"
+#include "core/ClipPlayer.h"
 #include "core/WavDecoder.h"
 
 #include <cstddef>
@@ -23,7 +23,7 @@ void decodeAndCheck(QByteArrayView bytes, int rate, int channels)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const QByteArrayView bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
-    decodeAndCheck(bytes, WavMediaDevice::kPreferredRate, WavMediaDevice::kOutputChannels);
+    decodeAndCheck(bytes, PlayerStream::kPreferredRate, PlayerStream::kOutputChannels);
     decodeAndCheck(bytes, 22050, 1);
     return 0;
 }

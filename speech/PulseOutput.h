@@ -8,11 +8,6 @@
 // and its trace in the speech diagnostics.
 class PulseOutput final : public SoundOutput {
 public:
-    static constexpr int kServerBufferMs = PulseStream::kServerBufferMs;
-    static constexpr int kRequestMs = PulseStream::kRequestMs;
-    static constexpr int kConnectLimitMs = PulseStream::kConnectLimitMs;
-    static constexpr int kLongestDrainMs = PulseStream::kLongestDrainMs;
-
     PulseOutput();
     ~PulseOutput() override;
 

@@ -1,6 +1,7 @@
 #include "speech/PulseStream.h"
 
 #include "core/ClipQueue.h"
+#include "speech/StreamNames.h"
 
 #include <pulse/pulseaudio.h>
 #include <pulse/rtclock.h>

@@ -1,6 +1,7 @@
 #include "speech/SdlOutput.h"
 
 #include "core/ClipQueue.h"
+#include "speech/StreamNames.h"
 
 #include <QtGlobal>
 

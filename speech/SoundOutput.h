@@ -1,6 +1,6 @@
 #pragma once
 
-#include "speech/OutputFormat.h"
+#include "core/ClipPlayer.h"
 
 #include <QString>
 

@@ -1,14 +1,15 @@
 #include "speech/WavMediaDevice.h"
 
-#include "core/ClipQueue.h"
+#include "core/ClipPlayer.h"
 #include "core/PathLookup.h"
-#include "speech/SystemOutput.h"
+#include "core/WavDecoder.h"
 #include "speech/SoundOutput.h"
 #include "speech/SpeechLog.h"
-#include "core/WavDecoder.h"
+#include "speech/SystemOutput.h"
+#include "speech/WarmUpCache.h"
 
-#include <QDateTime>
 #include <QFileInfo>
+#include <QSet>
 #include <QString>
 
 #include <chrono>
@@ -27,14 +28,6 @@ using Ms = std::chrono::milliseconds;
 
 constexpr int kModeNotReady = 524;
 constexpr int kModeStopped = 525;
-
-// The mode stops reading playing kLongestOverrun past a clip's length;
-// the device, when it is destroyed, waits at most kLongestDrain for what it
-// has queued.
-constexpr auto kLongestOverrun = PlayerStream::kLongestOverrun;
-constexpr int kRingMs = PlayerStream::kRingMs;
-constexpr auto kLongestDrain = PlayerStream::kLongestDrain;
-constexpr std::size_t kStepSamples = PlayerStream::kStepSamples;
 
 double msSince(SteadyClock::time_point start)
 {
@@ -101,16 +94,12 @@ void Shared::run()
         if (state == State::Closed && wantOpen) {
             state = State::Opening;
             lock.unlock();
-            const OutputFormat wanted{WavMediaDevice::kPreferredRate, WavMediaDevice::kOutputChannels,
-                                      static_cast<std::size_t>(WavMediaDevice::kPreferredRate * WavMediaDevice::kPeriodMs / 1000)};
             OutputFormat obtained;
             QString error;
             const auto started = SteadyClock::now();
-            const bool opened = output->open(wanted, queue, [this, &obtained](const OutputFormat& got) {
+            const bool opened = output->open(PlayerStream::wanted(), queue, [this, &obtained](const OutputFormat& got) {
                 obtained = got;
-                const auto channels = static_cast<std::size_t>(got.channels);
-                queue.setFormat(got.channels, got.periodFrames * channels,
-                                static_cast<std::size_t>(got.rate) * kRingMs / 1000 * channels);
+                PlayerStream::fitQueue(queue, got);
             }, error);
             lock.lock();
             wantOpen = false;
@@ -159,13 +148,14 @@ void Shared::run()
         state = State::Closing;
         lock.unlock();
         // Lets the end of the last clip be heard.
-        const auto until = SteadyClock::now() + kLongestDrain;
-        while (!lost && !queue.drained() && SteadyClock::now() < until)
-            std::this_thread::sleep_for(Ms(WavMediaDevice::kPeriodMs / 2));
+        ClipPlayer::drain(queue, [this] {
+            const std::lock_guard lostLock(mutex);
+            return lost;
+        });
         // An output that knows its latency plays out what it holds as it
         // closes; the others are given two periods.
         if (output->latencyMs() < 0.0)
-            std::this_thread::sleep_for(Ms(2 * WavMediaDevice::kPeriodMs));
+            std::this_thread::sleep_for(Ms(2 * PlayerStream::kPeriodMs));
         output->close();
         lock.lock();
         state = State::Closed;
@@ -178,16 +168,6 @@ void Shared::run()
 // destroyed. Kept reachable and never freed: the thread may still use them
 // until the process ends.
 std::vector<std::shared_ptr<Shared>>* abandoned = nullptr;
-
-struct Prepared {
-    QString path;
-    qint64 size = 0;
-    QDateTime modified;
-    int rate = 0;
-    int channels = 0;
-    SteadyClock::time_point at;
-    std::unique_ptr<WavStream> stream;
-};
 
 } // namespace
 
@@ -260,6 +240,19 @@ struct WavMediaDevice::Impl {
         return false;
     }
 
+    // A clip of the voice that cannot be played is passed over; the user
+    // is told once for each file, until it plays again.
+    void refuse(const QString& path, const QString& reason)
+    {
+        whySilent = QStringLiteral("%1: %2").arg(path, reason);
+        if (warnedClips.contains(path)) {
+            qCDebug(lcSpeech).noquote() << "refused" << path << "-" << reason;
+            return;
+        }
+        warnedClips.insert(path);
+        qCWarning(lcSpeech).noquote() << QStringLiteral("%1 cannot be played (%2); the clock passes over it until it can.").arg(path, reason);
+    }
+
     void markLost()
     {
         const std::lock_guard lock(shared->mutex);
@@ -276,56 +269,21 @@ struct WavMediaDevice::Impl {
         shared->changed.notify_all();
     }
 
-    std::unique_ptr<WavStream> takePrepared(const QString& path, const OutputFormat& format)
-    {
-        const QFileInfo info(path);
-        std::unique_ptr<WavStream> stream;
-        for (auto it = prepared.begin(); it != prepared.end(); ++it)
-            if (it->path == path && it->rate == format.rate && it->channels == format.channels && it->size == info.size()
-                && it->modified == info.lastModified()) {
-                stream = std::move(it->stream);
-                prepared.erase(it);
-                break;
-            }
-        // Unused preparations do not hold their files for long.
-        const auto stale = SteadyClock::now() - Ms(kWarmUpHoldMs);
-        std::erase_if(prepared, [stale](const Prepared& p) { return p.at < stale; });
-        return stream;
-    }
-
-    // Writes what the ring has room for; ends the clip when the file has.
-    void topUp()
-    {
-        while (opened && !streamEnded) {
-            const std::size_t room = shared->queue.room();
-            if (room < kStepSamples / 4)
-                return;
-            const std::size_t n = opened->read(scratch.data(), std::min(room, scratch.size()));
-            if (n == 0) {
-                streamEnded = true;
-                shared->queue.endClip();
-                return;
-            }
-            static_cast<void>(shared->queue.write(scratch.data(), n));
-        }
-    }
-
     std::shared_ptr<Shared> shared;
     std::thread thread;
+    ClipPlayer player{shared->queue};
+    WarmUpCache warmedUp;
 
     QString fileName;
     QString openedPath;
     std::unique_ptr<WavStream> opened;
-    std::vector<Prepared> prepared;
-    std::vector<std::int16_t> scratch = std::vector<std::int16_t>(kStepSamples);
     bool queued = false;
-    bool streamEnded = false;
     bool playing = false;
     bool firstReading = false;
     QString whySilent;
+    QSet<QString> warnedClips;
     SteadyClock::time_point openedAt;
     SteadyClock::time_point playedAt;
-    SteadyClock::time_point deadline;
 };
 
 WavMediaDevice::WavMediaDevice()
@@ -352,8 +310,7 @@ void WavMediaDevice::open()
     d.openedAt = SteadyClock::now();
     const QString path = resolvePathIgnoringCase(d.fileName);
     if (!QFileInfo(path).isFile()) {
-        d.whySilent = QStringLiteral("%1: no such file").arg(path);
-        qCDebug(lcSpeech).noquote() << "refused" << path << "- no such file";
+        d.refuse(path, QStringLiteral("no such file"));
         return;
     }
     OutputFormat format;
@@ -361,17 +318,17 @@ void WavMediaDevice::open()
         qCDebug(lcSpeech).noquote() << "silent" << path << "-" << d.whySilent;
         return;
     }
-    std::unique_ptr<WavStream> stream = d.takePrepared(path, format);
+    std::unique_ptr<WavStream> stream = d.warmedUp.take(path, format);
     if (!stream) {
         QString reason;
         stream = openWavStream(path, format.rate, format.channels, &reason);
         if (!stream) {
-            d.whySilent = QStringLiteral("%1: %2").arg(path, reason);
-            qCDebug(lcSpeech).noquote() << "refused" << path << "-" << reason;
+            d.refuse(path, reason);
             return;
         }
     }
     d.whySilent.clear();
+    d.warnedClips.remove(path);
     d.opened = std::move(stream);
     d.openedPath = path;
 }
@@ -381,15 +338,13 @@ void WavMediaDevice::play()
     Impl& d = *m_impl;
     if (!d.opened || d.queued)
         return;
-    d.shared->queue.beginClip();
+    WavStream& clip = *d.opened;
+    d.player.begin([&clip](std::int16_t* out, std::size_t count) { return clip.read(out, count); },
+                   std::chrono::duration<double>(clip.seconds()));
     d.queued = true;
-    d.streamEnded = false;
-    d.topUp();
     d.playing = true;
     d.firstReading = true;
     d.playedAt = SteadyClock::now();
-    const std::chrono::duration<double> length(d.opened->seconds());
-    d.deadline = d.playedAt + std::chrono::duration_cast<SteadyClock::duration>(length) + kLongestOverrun;
 }
 
 int WavMediaDevice::mode()
@@ -400,15 +355,14 @@ int WavMediaDevice::mode()
     if (!d.playing)
         return kModeStopped;
 
-    d.topUp();
     // The first reading answers at once: the clip has only just started.
     if (d.firstReading) {
         d.firstReading = false;
+        d.player.topUp();
         return kModePlaying;
     }
-    switch (d.shared->queue.wait(d.deadline, !d.streamEnded)) {
+    switch (d.player.step()) {
     case ClipQueue::Progress::NeedsData:
-        d.topUp();
         return kModePlaying;
     case ClipQueue::Progress::PlayedOut:
         if (lcSpeech().isDebugEnabled())
@@ -432,7 +386,7 @@ int WavMediaDevice::mode()
         break;
     case ClipQueue::Progress::Deadline:
         qCDebug(lcSpeech, "%s outlasted its length by %lld s; stopped", qUtf8Printable(d.openedPath),
-                static_cast<long long>(kLongestOverrun.count()));
+                static_cast<long long>(ClipPlayer::kLongestOverrun.count()));
         break;
     }
     d.playing = false;
@@ -443,7 +397,7 @@ void WavMediaDevice::stop()
 {
     Impl& d = *m_impl;
     if (d.queued) {
-        d.shared->queue.stopClip();
+        d.player.stop();
         d.queued = false;
         d.wakeOutputThread();
     }
@@ -459,11 +413,11 @@ void WavMediaDevice::close()
 void WavMediaDevice::warmUp(const QStringList& paths)
 {
     Impl& d = *m_impl;
-    OutputFormat format{kPreferredRate, kOutputChannels, 0};
+    OutputFormat format = PlayerStream::wanted();
     {
         const std::lock_guard lock(d.shared->mutex);
         const auto now = SteadyClock::now();
-        d.shared->queue.keepAwake(now + Ms(kWarmUpHoldMs - kRestMs));
+        d.shared->queue.keepAwake(now + Ms(WarmUpCache::kHoldMs - kRestMs));
         if (d.shared->state == Shared::State::Open)
             format = d.shared->format;
         else if (!d.shared->wantOpen && now >= d.shared->lostAt + Ms(kQuietAfterLossMs)) {
@@ -472,18 +426,8 @@ void WavMediaDevice::warmUp(const QStringList& paths)
         }
         d.shared->changed.notify_all();
     }
-    d.prepared.clear();
-    for (const QString& asked : paths) {
-        const QString path = resolvePathIgnoringCase(asked);
-        const QFileInfo info(path);
-        if (!info.isFile())
-            continue;
-        std::unique_ptr<WavStream> stream = openWavStream(path, format.rate, format.channels);
-        if (stream)
-            d.prepared.push_back({path, info.size(), info.lastModified(), format.rate, format.channels, SteadyClock::now(),
-                                  std::move(stream)});
-    }
-    qCDebug(lcSpeech, "warmed up: %zu of %lld clips ready", d.prepared.size(), static_cast<long long>(paths.size()));
+    const std::size_t ready = d.warmedUp.prepare(paths, format);
+    qCDebug(lcSpeech, "warmed up: %zu of %lld clips ready", ready, static_cast<long long>(paths.size()));
 }
 
 QString WavMediaDevice::whySilent() const

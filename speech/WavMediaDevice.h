@@ -1,7 +1,6 @@
 #pragma once
 
 #include "speech/MediaDevice.h"
-#include "speech/OutputFormat.h"
 
 #include <memory>
 
@@ -19,20 +18,10 @@ class SoundOutput;
 // is opened afresh later; none of these ever holds the caller for long.
 class WavMediaDevice final : public MediaDevice {
 public:
-    // The stream asked of the sound system: 16-bit signed samples in the
-    // machine's byte order, kOutputChannels interleaved, at kPreferredRate
-    // unless the system insists on another rate, delivered in periods of
-    // kPeriodMs.
-    static constexpr int kPreferredRate = PlayerStream::kPreferredRate;
-    static constexpr int kOutputChannels = PlayerStream::kOutputChannels;
-    static constexpr int kPeriodMs = PlayerStream::kPeriodMs;
-
     // How long OPEN waits for the output to be ready.
     static constexpr int kOpenWaitMs = 200;
     // How long the output stays open after the last clip has stopped.
     static constexpr int kRestMs = 1500;
-    // How long a warm-up keeps the output open when no clip follows.
-    static constexpr int kWarmUpHoldMs = 4000;
     // After an output was found lost, OPEN gives up at once for this long:
     // the rest of that announcement is silent.
     static constexpr int kQuietAfterLossMs = 1000;

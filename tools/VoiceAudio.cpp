@@ -1,6 +1,6 @@
 #include "tools/VoiceAudio.h"
 
-#include "speech/WavMediaDevice.h"
+#include "core/ClipPlayer.h"
 #include "core/WavDecoder.h"
 #include "speech/WavWriter.h"
 
@@ -86,17 +86,17 @@ Loudness measureLoudness(std::span<const std::int16_t> clip, int sampleRate)
     // drawn at a low rate, weighs a word's hiss up to a dB differently.
     // It is lowered by 12 dB first, so that a peak the resampler overshoots
     // is not clipped away.
-    if (sampleRate != WavMediaDevice::kPreferredRate) {
+    if (sampleRate != PlayerStream::kPreferredRate) {
         constexpr double kHeadroom = 0.25;
         Samples lowered;
         lowered.reserve(clip.size());
         for (const std::int16_t s : clip)
             lowered.push_back(clampToSample(s * kHeadroom));
         const QByteArray wav = pcm16Wav(lowered, sampleRate, 1);
-        const auto heard = decodeWav(QByteArrayView(wav), WavMediaDevice::kPreferredRate, 1);
+        const auto heard = decodeWav(QByteArrayView(wav), PlayerStream::kPreferredRate, 1);
         if (!heard)
             return {kSilent, kSilent};
-        const Loudness measured = measureLoudness(heard->samples, WavMediaDevice::kPreferredRate);
+        const Loudness measured = measureLoudness(heard->samples, PlayerStream::kPreferredRate);
         return {measured.integratedLufs - toDb(kHeadroom), measured.truePeakDb - toDb(kHeadroom)};
     }
     const std::unique_ptr<ebur128_state, void (*)(ebur128_state*)> state(

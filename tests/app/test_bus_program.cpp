@@ -1,6 +1,6 @@
 #include "app/ClockBus.h"
 #include "core/SlotTable.h"
-#include "speech/WavMediaDevice.h"
+#include "core/ClipPlayer.h"
 #include "core/SpokenTime.h"
 #include "tests/speech/DiskOutput.h"
 #include "tests/support/PrivateBus.h"
@@ -45,7 +45,7 @@ QVector<double> allTones()
 
 QVector<double> tonesHeard(const QString& soundFile)
 {
-    const DiskOutput output = DiskOutput::read(soundFile, WavMediaDevice::kPreferredRate, WavMediaDevice::kOutputChannels);
+    const DiskOutput output = DiskOutput::read(soundFile, PlayerStream::kPreferredRate, PlayerStream::kOutputChannels);
     QVector<double> tones;
     for (const DiskOutput::ToneSpan& span : output.toneSpans(0, allTones()))
         tones << span.tone;

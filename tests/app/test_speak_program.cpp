@@ -9,17 +9,22 @@
 #include "tests/speech/DiskOutput.h"
 #include "tests/support/PrivateBus.h"
 #include "tests/support/PrivatePulse.h"
+#include "tests/support/SilentServer.h"
 #include "tests/support/TestWav.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 #include <QTime>
+
+#include <cstdint>
+#include <cstdlib>
 
 namespace {
 
@@ -41,10 +46,10 @@ QVector<double> spokenTones(const QTime& time)
     return tonesOf(spokenFileNames(ReadingOrder::Japanese, time.hour() % 12 == 0 ? 12 : time.hour() % 12, time.minute()));
 }
 
-enum class Voice { Whole, NoSettings, ClipMissing };
+enum class Voice { Whole, NoSettings, ClipMissing, HoursEmpty };
 
 // A working folder whose settings choose the Japanese slot's folder.
-void makeFolder(const QString& path, Voice voice)
+void makeFolder(const QString& path, Voice voice, int clipMs = kClipMs)
 {
     QDir(path).mkpath(QStringLiteral("ja"));
     if (voice != Voice::NoSettings) {
@@ -60,8 +65,24 @@ void makeFolder(const QString& path, Voice voice)
             continue;
         QFile clip(path + QStringLiteral("/ja/") + names[i]);
         QVERIFY(clip.open(QIODevice::WriteOnly));
-        clip.write(toneWav(tones[i], kClipMs));
+        // Empty hour clips: whatever the time, only its minutes can be said.
+        if (!(voice == Voice::HoursEmpty && names[i].endsWith(QLatin1String("h.wav"))))
+            clip.write(toneWav(tones[i], clipMs));
     }
+}
+
+// Whether a recording of 16-bit samples holds anything loud yet.
+bool soundIn(const QString& rawFile)
+{
+    QFile file(rawFile);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = file.readAll();
+    const auto* samples = reinterpret_cast<const std::int16_t*>(bytes.constData());
+    for (qsizetype i = 0; i < bytes.size() / 2; ++i)
+        if (std::abs(int(samples[i])) > 1000)
+            return true;
+    return false;
 }
 
 struct Ran {
@@ -81,12 +102,17 @@ private slots:
     void handsOver_data();
     void handsOver();
     void speaksWithoutTheClock();
+    void aClockOnTheBusSpeaksWhateverTheServerDoes();
+    void hourClipsNotHeardAreNamed();
+    void aServerLostMidwayIsNamed();
 
 private:
     Ran run(const QStringList& arguments, const QProcessEnvironment& env, const QString& folder);
     [[nodiscard]] QProcessEnvironment baseEnvironment() const;
 
     QTemporaryDir m_programs;
+    // `zepatone` beside the clock's own program, for what that one says.
+    QTemporaryDir m_realPrograms;
     QTemporaryDir m_scratch;
     PrivatePulse m_pulse;
 };
@@ -102,6 +128,11 @@ void TestSpeakProgram::initTestCase()
     const auto executable = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
     for (const char* name : {"zepatone", "zepatone-clock"})
         QVERIFY(QFile::setPermissions(m_programs.filePath(QLatin1String(name)), executable));
+    QVERIFY(m_realPrograms.isValid());
+    QVERIFY(QFile::copy(QStringLiteral(ZEPA_SPEAKER), m_realPrograms.filePath(QStringLiteral("zepatone"))));
+    QVERIFY(QFile::copy(QStringLiteral(ZEPA_CLOCK_PROGRAM), m_realPrograms.filePath(QStringLiteral("zepatone-clock"))));
+    for (const char* name : {"zepatone", "zepatone-clock"})
+        QVERIFY(QFile::setPermissions(m_realPrograms.filePath(QLatin1String(name)), executable));
 }
 
 QProcessEnvironment TestSpeakProgram::baseEnvironment() const
@@ -120,7 +151,8 @@ Ran TestSpeakProgram::run(const QStringList& arguments, const QProcessEnvironmen
     QProcess program;
     program.setProcessEnvironment(env);
     program.setWorkingDirectory(folder);
-    program.start(m_programs.filePath(QStringLiteral("zepatone")), arguments);
+    const QString& programs = env.contains(QStringLiteral("ZEPA_TEST_REAL_CLOCK")) ? m_realPrograms.path() : m_programs.path();
+    program.start(programs + QStringLiteral("/zepatone"), arguments);
     Ran ran;
     if (!program.waitForFinished(30000)) {
         program.kill();
@@ -233,6 +265,98 @@ void TestSpeakProgram::speaksWithoutTheClock()
         tones << span.tone;
     QVERIFY2(tones == spokenTones(before) || tones == spokenTones(after),
              qPrintable(QStringLiteral("%1 tones heard").arg(tones.size())));
+}
+
+// With a clock on the bus, the clock speaks: whether a sound server would
+// take a stream does not matter, so a server that takes the connection and
+// never answers holds nothing up (the stream would wait for it up to its
+// connect limit, 2 s).
+void TestSpeakProgram::aClockOnTheBusSpeaksWhateverTheServerDoes()
+{
+    QTemporaryDir folder;
+    makeFolder(folder.path(), Voice::Whole);
+    const SilentServer silent(m_scratch.filePath(QStringLiteral("silent-server")));
+    QVERIFY(silent.listening());
+    PrivateBus bus;
+    QVERIFY(!bus.address().isEmpty());
+    QDBusConnection connection = QDBusConnection::connectToBus(bus.address(), QStringLiteral("silent-test-clock"));
+    QVERIFY(connection.isConnected());
+    QVERIFY(connection.registerService(QLatin1String(kBusService)));
+    QProcessEnvironment env = baseEnvironment();
+    env.insert(QStringLiteral("PULSE_SERVER"), silent.serverAddress());
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
+
+    QElapsedTimer took;
+    took.start();
+    const Ran ran = run({QStringLiteral("--speak")}, env, folder.path());
+    const qint64 ms = took.elapsed();
+    QDBusConnection::disconnectFromBus(QStringLiteral("silent-test-clock"));
+
+    QVERIFY2(ran.byTheClock, qPrintable(ran.errors));
+    QCOMPARE(ran.clockArguments, QStringList{QStringLiteral("--speak")});
+    QVERIFY2(ms < 1000, qPrintable(QStringLiteral("handed over after %1 ms").arg(ms)));
+}
+
+// The voice's hour clips are empty files: the clock's program, which speaks
+// when zepatone cannot be sure, says the minutes, and fails naming the hour
+// clip and why.
+void TestSpeakProgram::hourClipsNotHeardAreNamed()
+{
+    if (!m_pulse.whyNot().isEmpty())
+        QSKIP(qPrintable(m_pulse.whyNot()));
+    QTemporaryDir folder;
+    makeFolder(folder.path(), Voice::HoursEmpty);
+    QProcessEnvironment env = baseEnvironment();
+    env.insert(QStringLiteral("ZEPA_TEST_REAL_CLOCK"), QStringLiteral("1"));
+
+    const QTime before = QTime::currentTime();
+    const Ran ran = run({QStringLiteral("--speak")}, env, folder.path());
+    const QTime after = QTime::currentTime();
+
+    QCOMPARE(ran.exitCode, 1);
+    const auto hourClip = [](const QTime& time) {
+        return spokenFileNames(ReadingOrder::Japanese, time.hour() % 12 == 0 ? 12 : time.hour() % 12, time.minute()).front();
+    };
+    QVERIFY2(ran.errors.startsWith(QLatin1String("zepatone: Part of the time was not heard: ")), qPrintable(ran.errors));
+    QVERIFY2(ran.errors.contains(hourClip(before)) || ran.errors.contains(hourClip(after)), qPrintable(ran.errors));
+    QVERIFY2(ran.errors.contains(QLatin1String("RIFF")), qPrintable(ran.errors));
+    QCOMPARE(ran.errors.count(QLatin1Char('\n')), 1);
+}
+
+// The server goes while the second clip plays: the first was heard, and
+// zepatone fails naming what was not.
+void TestSpeakProgram::aServerLostMidwayIsNamed()
+{
+    PrivatePulse pulse;
+    if (!pulse.whyNot().isEmpty())
+        QSKIP(qPrintable(pulse.whyNot()));
+    constexpr int kLongClipMs = 900;
+    QTemporaryDir folder;
+    makeFolder(folder.path(), Voice::Whole, kLongClipMs);
+    const QString raw = m_scratch.filePath(QStringLiteral("lost.raw"));
+    QVERIFY(pulse.startRecording(raw));
+    QProcessEnvironment env = baseEnvironment();
+    for (const QString& name : pulse.clientEnvironment().keys())
+        env.insert(name, pulse.clientEnvironment().value(name));
+
+    QProcess program;
+    program.setProcessEnvironment(env);
+    program.setWorkingDirectory(folder.path());
+    QFile::remove(m_scratch.filePath(QStringLiteral("mark")));
+    program.start(m_programs.filePath(QStringLiteral("zepatone")), {QStringLiteral("--speak")});
+    QVERIFY(program.waitForStarted());
+    // Once the first clip is heard, the server goes while the second plays.
+    QTRY_VERIFY_WITH_TIMEOUT(soundIn(raw), 5000);
+    QThread::msleep(kLongClipMs + 200);
+    pulse.stop();
+    QVERIFY(program.waitForFinished(10000));
+
+    const QString errors = QString::fromLocal8Bit(program.readAllStandardError());
+    QVERIFY2(!QFile::exists(m_scratch.filePath(QStringLiteral("mark"))), "the clock's program was started");
+    QCOMPARE(program.exitCode(), 1);
+    QVERIFY2(errors.startsWith(QLatin1String("zepatone: Part of the time was not heard: the sound server went away while ja/")),
+             qPrintable(errors));
+    QCOMPARE(errors.count(QLatin1Char('\n')), 1);
 }
 
 QTEST_GUILESS_MAIN(TestSpeakProgram)

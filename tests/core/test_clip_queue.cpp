@@ -1,3 +1,4 @@
+#include "core/ClipPlayer.h"
 #include "core/ClipQueue.h"
 
 #include "tests/support/SampleRuns.h"
@@ -15,6 +16,9 @@ namespace {
 
 using SteadyClock = ClipQueue::SteadyClock;
 using Ms = std::chrono::milliseconds;
+
+// The tests' sinks take mono samples at this rate.
+constexpr int kRate = 8000;
 
 // A sink that takes one period of samples from the queue every period of
 // real time, as an output stream's thread does, and keeps all it took.
@@ -64,27 +68,22 @@ private:
     std::vector<std::int16_t> m_taken;
 };
 
-// Plays one clip of `count` samples of `value` as the media device does:
-// writes what the ring has room for, tops it up when woken for more, and
-// returns how the wait ended.
-ClipQueue::Progress playClip(ClipQueue& queue, std::int16_t value, std::size_t count, SteadyClock::time_point deadline)
+// Plays one clip of `count` samples of `value` at kRate through the
+// clock's player, and returns how it ended.
+ClipQueue::Progress playClip(ClipQueue& queue, std::int16_t value, std::size_t count)
 {
-    const std::vector<std::int16_t> samples(count, value);
-    std::size_t written = 0;
-    const auto topUp = [&] {
-        written += queue.write(samples.data() + written, count - written);
-        if (written == count)
-            queue.endClip();
-    };
-    queue.beginClip();
-    topUp();
-    ClipQueue::Progress progress;
-    while ((progress = queue.wait(deadline, written < count)) == ClipQueue::Progress::NeedsData)
-        topUp();
-    queue.stopClip();
+    std::size_t read = 0;
+    ClipPlayer player(queue);
+    player.begin([&](std::int16_t* out, std::size_t asked) {
+        const std::size_t n = std::min(asked, count - read);
+        std::fill_n(out, n, value);
+        read += n;
+        return n;
+    }, std::chrono::duration<double>(double(count) / kRate));
+    const ClipQueue::Progress progress = player.playOut();
+    player.stop();
     return progress;
 }
-
 
 } // namespace
 
@@ -247,7 +246,6 @@ void TestClipQueue::noSilenceBetweenClips_data()
 void TestClipQueue::noSilenceBetweenClips()
 {
     QFETCH(std::vector<int>, clipMs);
-    constexpr int kRate = 8000;
     constexpr int kPeriodMs = 7;
     constexpr std::size_t kPeriod = kRate * kPeriodMs / 1000;
 
@@ -261,7 +259,7 @@ void TestClipQueue::noSilenceBetweenClips()
     for (const int ms : clipMs) {
         const std::size_t samples = std::size_t(kRate) * std::size_t(ms) / 1000;
         expected.push_back({value, samples});
-        QCOMPARE(playClip(queue, value, samples, SteadyClock::now() + Ms(ms + 2000)), ClipQueue::Progress::PlayedOut);
+        QCOMPARE(playClip(queue, value, samples), ClipQueue::Progress::PlayedOut);
         value = std::int16_t(value + 100);
     }
     std::this_thread::sleep_for(Ms(5 * kPeriodMs));
@@ -286,7 +284,7 @@ void TestClipQueue::stalledSinkEndsTheWait()
         sink.stall();
     });
     const auto started = SteadyClock::now();
-    const ClipQueue::Progress progress = playClip(queue, 7, 3 * 8000, started + Ms(3000 + 2000));
+    const ClipQueue::Progress progress = playClip(queue, 7, 3 * 8000);
     const auto waitedMs = std::chrono::duration_cast<Ms>(SteadyClock::now() - started).count();
     staller.join();
     sink.stop();
@@ -330,8 +328,9 @@ void TestClipQueue::slowStartingSinkIsNotTakenAsStalled()
         }
     });
     const auto started = SteadyClock::now();
-    // Half a second of sound, with a deadline well past the start limit.
-    const ClipQueue::Progress progress = playClip(queue, 7, 4000, started + Ms(500 + 4000));
+    // Half a second of sound: its deadline, half a second past the start
+    // limit, does not end it first.
+    const ClipQueue::Progress progress = playClip(queue, 7, 4000);
     const auto waitedMs = std::chrono::duration_cast<Ms>(SteadyClock::now() - started).count();
     stop = true;
     sink.join();
@@ -355,7 +354,7 @@ void TestClipQueue::deadlineEndsTheWaitOfASlowSink()
     sink.start();
     const auto started = SteadyClock::now();
     const auto deadline = started + Ms(1000 + 2000);
-    const ClipQueue::Progress progress = playClip(queue, 7, 8000, deadline);
+    const ClipQueue::Progress progress = playClip(queue, 7, 8000);
     const auto now = SteadyClock::now();
     sink.stop();
 
@@ -439,7 +438,7 @@ void TestClipQueue::lostOutputEndsTheWaitAtOnce()
         queue.outputLost();
     });
     const auto started = SteadyClock::now();
-    const ClipQueue::Progress progress = playClip(queue, 9, 8000 * 3, started + Ms(5000));
+    const ClipQueue::Progress progress = playClip(queue, 9, 8000 * 3);
     const auto ms = std::chrono::duration_cast<Ms>(SteadyClock::now() - started).count();
     gone.join();
     sink.stop();
@@ -450,7 +449,7 @@ void TestClipQueue::lostOutputEndsTheWaitAtOnce()
     queue.setFormat(1, 80, 4000);
     PacedSink fresh(queue, 80, Ms(10));
     fresh.start();
-    QCOMPARE(playClip(queue, 4, 317, SteadyClock::now() + Ms(3000)), ClipQueue::Progress::PlayedOut);
+    QCOMPARE(playClip(queue, 4, 317), ClipQueue::Progress::PlayedOut);
 }
 
 QTEST_GUILESS_MAIN(TestClipQueue)

@@ -1,4 +1,4 @@
-#include "speech/WavMediaDevice.h"
+#include "core/ClipPlayer.h"
 #include "core/SpokenTime.h"
 #include "core/WavDecoder.h"
 #include "tests/support/Xvfb.h"
@@ -22,8 +22,8 @@
 
 namespace {
 
-constexpr int kRate = WavMediaDevice::kPreferredRate;
-constexpr int kChannels = WavMediaDevice::kOutputChannels;
+constexpr int kRate = PlayerStream::kPreferredRate;
+constexpr int kChannels = PlayerStream::kOutputChannels;
 constexpr int kWindowFrames = kRate / 100; // 10 ms envelope steps
 constexpr double kSilence = 200.0;         // RMS below this is no sound
 

@@ -2,6 +2,7 @@
 #include "core/ClipQueue.h"
 #include "core/FolderName.h"
 #include "speech/Announcer.h"
+#include "core/ClipPlayer.h"
 #include "speech/WavMediaDevice.h"
 #include "core/WavDecoder.h"
 #include "tests/speech/DiskOutput.h"
@@ -44,7 +45,7 @@ public:
     DiskOutput finish()
     {
         device.reset();
-        return DiskOutput::read(m_outputPath, WavMediaDevice::kPreferredRate, WavMediaDevice::kOutputChannels);
+        return DiskOutput::read(m_outputPath, PlayerStream::kPreferredRate, PlayerStream::kOutputChannels);
     }
 
     WorkDir work;
@@ -172,7 +173,7 @@ void TestMediaDevice::clipsPlayOneAfterAnother()
     announce(*session.device, voice, QTime(8, 15));
 
     const DiskOutput output = session.finish();
-    for (int channel = 0; channel < WavMediaDevice::kOutputChannels; ++channel) {
+    for (int channel = 0; channel < PlayerStream::kOutputChannels; ++channel) {
         const auto spans = output.toneSpans(channel, {kHourTone, kTensTone, kUnitsTone});
         QCOMPARE(spanTones(spans), QVector<double>({kHourTone, kTensTone, kUnitsTone}));
         for (const auto& span : spans)
@@ -322,7 +323,7 @@ void TestMediaDevice::formatsPlayWhole()
     QVERIFY2(std::abs(output.ms(sound.frames()) - kMs) <= 3.0, qPrintable(QStringLiteral("%1 ms").arg(output.ms(sound.frames()))));
     // The middle of the clip, away from the encoders' start and end.
     const DiskOutput::Extent middle{sound.first + sound.frames() / 10, sound.last - sound.frames() / 10};
-    for (int channel = 0; channel < WavMediaDevice::kOutputChannels; ++channel) {
+    for (int channel = 0; channel < PlayerStream::kOutputChannels; ++channel) {
         const double expected = tones.size() == 1 ? tones[0] : tones[channel];
         const double heard = output.frequency(channel, middle);
         QVERIFY2(std::abs(heard - expected) <= 0.03 * expected,

@@ -8,6 +8,7 @@
 #include "tests/support/FakeOutput.h"
 #include "tests/support/WorkDir.h"
 
+#include <QFile>
 #include <QElapsedTimer>
 #include <QLoggingCategory>
 #include "tests/support/SampleRuns.h"
@@ -125,6 +126,8 @@ private slots:
     void warmUpThatFailsIsHandledAsAtOpen();
     void failureToOpenIsReportedOnce();
     void refusedAndPlayedFilesAreTraced();
+    void aClipThatCannotBePlayedIsToldOnce_data();
+    void aClipThatCannotBePlayedIsToldOnce();
 };
 
 void TestPlayback::clipsFollowWithoutSilence_data()
@@ -503,15 +506,65 @@ void TestPlayback::refusedAndPlayedFilesAreTraced()
     rig.work.writeFile(QStringLiteral("text.wav"), QByteArray("not a wave file at all\n"));
 
     PlayWav(*rig.device, QStringLiteral("good.wav"));
-    PlayWav(*rig.device, QStringLiteral("text.wav"));
-    PlayWav(*rig.device, QStringLiteral("gone.wav"));
+    for (int i = 0; i < 2; ++i) {
+        PlayWav(*rig.device, QStringLiteral("text.wav"));
+        PlayWav(*rig.device, QStringLiteral("gone.wav"));
+    }
 
+    // The first refusal of each file is a warning; those after it are
+    // traced.
     const QString debug = messages.of(QtDebugMsg).join(QLatin1Char('\n'));
     QVERIFY2(debug.contains(QRegularExpression(QStringLiteral("played good\\.wav: opened in [0-9.]+ ms, played out [0-9.]+ ms"))),
              qPrintable(debug));
     QVERIFY2(debug.contains(QLatin1String("refused text.wav - not a RIFF WAVE file")), qPrintable(debug));
     QVERIFY2(debug.contains(QLatin1String("refused gone.wav - no such file")), qPrintable(debug));
-    QVERIFY(messages.of(QtWarningMsg).isEmpty());
+    QCOMPARE(messages.of(QtWarningMsg).size(), 2);
+}
+
+void TestPlayback::aClipThatCannotBePlayedIsToldOnce_data()
+{
+    QTest::addColumn<QByteArray>("bytes"); // the clip's file; none when null
+    QTest::addColumn<QString>("why");
+
+    QTest::addRow("a clip that is not there") << QByteArray() << QStringLiteral("no such file");
+    QTest::addRow("an empty file") << QByteArray("") << QStringLiteral("not a RIFF WAVE file");
+    QTest::addRow("text under a clip's name") << QByteArray("05h\n") << QStringLiteral("not a RIFF WAVE file");
+    QTest::addRow("a WAV without samples") << pcm16Wav({}, FakeOutput::kRate, FakeOutput::kChannels) << QStringLiteral("no sound");
+}
+
+// The clock passes over a clip of the voice it cannot play, and tells the
+// user so once, as a warning that names the file and why; the clips around
+// it play. Once it plays again, a later fault is told afresh.
+void TestPlayback::aClipThatCannotBePlayedIsToldOnce()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, why);
+
+    SpeechMessages messages;
+    Rig rig;
+    rig.work.writeFile(QStringLiteral("40.wav"), constantWav(4040, 47));
+    if (!bytes.isNull())
+        rig.work.writeFile(QStringLiteral("05h.wav"), bytes);
+
+    for (int announcement = 0; announcement < 3; ++announcement) {
+        PlayWav(*rig.device, QStringLiteral("05h.wav"));
+        QVERIFY(!rig.device->whySilent().isEmpty());
+        PlayWav(*rig.device, QStringLiteral("40.wav"));
+        QCOMPARE(rig.device->whySilent(), QString());
+    }
+    QVERIFY(heard(*rig.control, 4040));
+    QStringList warnings = messages.of(QtWarningMsg);
+    QCOMPARE(warnings.size(), 1);
+    QVERIFY2(warnings[0].contains(QLatin1String("05h.wav")) && warnings[0].contains(why, Qt::CaseInsensitive), qPrintable(warnings[0]));
+
+    rig.work.writeFile(QStringLiteral("05h.wav"), constantWav(505, 31));
+    PlayWav(*rig.device, QStringLiteral("05h.wav"));
+    QCOMPARE(rig.device->whySilent(), QString());
+    QFile::remove(rig.work.filePath(QStringLiteral("05h.wav")));
+    PlayWav(*rig.device, QStringLiteral("05h.wav"));
+    warnings = messages.of(QtWarningMsg);
+    QCOMPARE(warnings.size(), 2);
+    QVERIFY2(warnings[1].contains(QLatin1String("05h.wav")) && warnings[1].contains(QLatin1String("no such file")), qPrintable(warnings[1]));
 }
 
 QTEST_GUILESS_MAIN(TestPlayback)

@@ -3,7 +3,7 @@
 // and against no server at all. Clip lengths are no multiple of the
 // stream's request size.
 
-#include "core/ClipQueue.h"
+#include "core/ClipPlayer.h"
 #include "speech/PulseStream.h"
 #include "tests/support/PrivatePulse.h"
 
@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -90,32 +91,26 @@ std::vector<std::int16_t> tone(int frames, int channel)
 // stream grants, before the first samples are taken.
 bool openLikeTheDevice(PulseStream& stream, ClipQueue& queue, OutputFormat& granted, std::string& error)
 {
-    const OutputFormat wanted{kRate, kChannels, std::size_t(kRate) * PulseStream::kRequestMs / 1000};
-    return stream.open(wanted, queue, [&](const OutputFormat& got) {
+    return stream.open(PlayerStream::wanted(), queue, [&](const OutputFormat& got) {
         granted = got;
-        queue.setFormat(got.channels, got.periodFrames * std::size_t(got.channels), std::size_t(got.rate) / 2 * std::size_t(got.channels));
+        PlayerStream::fitQueue(queue, got);
     }, error);
 }
 
-// Plays one clip through the queue as the media device does, and says how
-// its wait ended.
+// Plays one clip through the clock's player, and says how it ended.
 ClipQueue::Progress playClip(ClipQueue& queue, const std::vector<std::int16_t>& clip)
 {
-    queue.beginClip();
-    std::size_t written = 0;
-    const auto deadline = ClipQueue::SteadyClock::now() + std::chrono::milliseconds(1000 * kClipFrames / kRate) + 2s;
-    for (;;) {
-        if (written < clip.size()) {
-            written += queue.write(clip.data() + written, clip.size() - written);
-            if (written == clip.size())
-                queue.endClip();
-        }
-        const ClipQueue::Progress progress = queue.wait(deadline, written < clip.size());
-        if (progress != ClipQueue::Progress::NeedsData) {
-            queue.stopClip();
-            return progress;
-        }
-    }
+    ClipPlayer player(queue);
+    std::size_t read = 0;
+    player.begin([&](std::int16_t* out, std::size_t count) {
+        const std::size_t n = std::min(count, clip.size() - read);
+        std::copy_n(clip.data() + read, n, out);
+        read += n;
+        return n;
+    }, std::chrono::duration<double>(double(clip.size() / kChannels) / kRate));
+    const ClipQueue::Progress progress = player.playOut();
+    player.stop();
+    return progress;
 }
 
 // Frames of the recording in which a channel is heard: those well away
