@@ -124,9 +124,6 @@ struct Plan {
     std::vector<std::int16_t> head;
 };
 
-constexpr int kRate = PlayerStream::kPreferredRate;
-constexpr int kChannels = PlayerStream::kOutputChannels;
-
 // The voice's clips for now, when no clock on the bus speaks instead.
 Plan plan()
 {
@@ -146,7 +143,7 @@ Plan plan()
     // One that turns out unplayable then is passed over, as the clock
     // passes it over, and named at the end; when the first is, nothing
     // would be heard yet, and the clock's program speaks and explains.
-    plan.first = WavStream::open(plan.paths.front(), kRate, kChannels);
+    plan.first = WavStream::open(plan.paths.front(), PlayerStream::kPreferredRate, PlayerStream::kOutputChannels);
     if (!plan.first)
         return plan;
     plan.head.resize(ClipPlayer::kStepSamples);
@@ -169,7 +166,7 @@ int speak(Output& output, Plan& said, std::vector<std::string>& unheard)
         const auto openNext = [&] {
             whyNext.clear();
             if (i + 1 < paths.size())
-                next = WavStream::open(paths[i + 1], kRate, kChannels, &whyNext);
+                next = WavStream::open(paths[i + 1], PlayerStream::kPreferredRate, PlayerStream::kOutputChannels, &whyNext);
         };
         if (!clip) {
             unheard.push_back(paths[i] + ": " + (whyNot.empty() ? "it cannot be played" : whyNot));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/ClipPlayer.h"
+#include "core/WavStream.h"
 
 #include <QDateTime>
 #include <QString>
@@ -9,8 +10,6 @@
 #include <chrono>
 #include <memory>
 #include <vector>
-
-class WavStream;
 
 // The clips a warm-up got ready, opened and decoded in the output's format
 // ahead of the minute that plays them. OPEN takes a clip from here when its

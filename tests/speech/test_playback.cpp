@@ -2,6 +2,7 @@
 // that takes samples in real time and can refuse, block or stall as a sound
 // server can.
 
+#include "speech/WarmUpCache.h"
 #include "speech/WavMediaDevice.h"
 #include "speech/SystemOutput.h"
 #include "speech/WavWriter.h"
@@ -128,6 +129,8 @@ private slots:
     void refusedAndPlayedFilesAreTraced();
     void aClipThatCannotBePlayedIsToldOnce_data();
     void aClipThatCannotBePlayedIsToldOnce();
+    void warmedUpClipIsTakenOnlyAsPrepared_data();
+    void warmedUpClipIsTakenOnlyAsPrepared();
 };
 
 void TestPlayback::clipsFollowWithoutSilence_data()
@@ -565,6 +568,45 @@ void TestPlayback::aClipThatCannotBePlayedIsToldOnce()
     warnings = messages.of(QtWarningMsg);
     QCOMPARE(warnings.size(), 2);
     QVERIFY2(warnings[1].contains(QLatin1String("05h.wav")) && warnings[1].contains(QLatin1String("no such file")), qPrintable(warnings[1]));
+}
+
+void TestPlayback::warmedUpClipIsTakenOnlyAsPrepared_data()
+{
+    QTest::addColumn<QString>("asked");  // the path OPEN resolved
+    QTest::addColumn<bool>("rewritten"); // the file changed after the warm-up
+    QTest::addColumn<int>("rate");       // the output's rate at OPEN
+    QTest::addColumn<bool>("taken");
+
+    QTest::addRow("the clip as prepared") << "08h.wav" << false << FakeOutput::kRate << true;
+    QTest::addRow("a clip rewritten since") << "08h.wav" << true << FakeOutput::kRate << false;
+    QTest::addRow("an output at another rate") << "08h.wav" << false << FakeOutput::kRate * 2 << false;
+    QTest::addRow("a clip not prepared") << "15m.wav" << false << FakeOutput::kRate << false;
+    QTest::addRow("a clip that cannot be played") << "text.wav" << false << FakeOutput::kRate << false;
+}
+
+// A warm-up's clip stands in for opening the file only when it is what OPEN
+// would open now: the same file, unchanged, in the output's format; and it
+// is taken once.
+void TestPlayback::warmedUpClipIsTakenOnlyAsPrepared()
+{
+    QFETCH(QString, asked);
+    QFETCH(bool, rewritten);
+    QFETCH(int, rate);
+    QFETCH(bool, taken);
+
+    WorkDir work;
+    work.writeFile(QStringLiteral("08h.wav"), constantWav(808, 61));
+    work.writeFile(QStringLiteral("15m.wav"), constantWav(1515, 61));
+    work.writeFile(QStringLiteral("text.wav"), QByteArray("no wave\n"));
+    const OutputFormat prepared{FakeOutput::kRate, FakeOutput::kChannels, 80};
+    WarmUpCache cache;
+    QCOMPARE(cache.prepare({QStringLiteral("08h.wav"), QStringLiteral("text.wav"), QStringLiteral("gone.wav")}, prepared), std::size_t(1));
+    if (rewritten)
+        work.writeFile(QStringLiteral("08h.wav"), constantWav(808, 97));
+
+    const OutputFormat now{rate, FakeOutput::kChannels, 80};
+    QCOMPARE(cache.take(asked, now) != nullptr, taken);
+    QVERIFY(cache.take(asked, now) == nullptr);
 }
 
 QTEST_GUILESS_MAIN(TestPlayback)
