@@ -1,8 +1,8 @@
 #include "speech/ChimeFile.h"
 
 #include "core/Chime.h"
+#include "core/ClipPlayer.h"
 #include "speech/SpeechLog.h"
-#include "speech/WavMediaDevice.h"
 #include "speech/WavWriter.h"
 
 #include <QDir>
@@ -24,8 +24,8 @@ QString ChimeFile::path()
     }
     const QString path = m_folder->filePath(QString::fromLatin1(kChimeFileName));
     QSaveFile file(path);
-    const std::vector<std::int16_t> samples = chimeSamples(WavMediaDevice::kPreferredRate);
-    if (!file.open(QIODevice::WriteOnly) || file.write(pcm16Wav(samples, WavMediaDevice::kPreferredRate, 1)) < 0
+    const std::vector<std::int16_t> samples = chimeSamples(PlayerStream::kPreferredRate);
+    if (!file.open(QIODevice::WriteOnly) || file.write(pcm16Wav(samples, PlayerStream::kPreferredRate, 1)) < 0
         || !file.commit()) {
         qCWarning(lcSpeech).noquote() << "the chime cannot be made, so it is not heard:" << file.errorString();
         return m_path;
