@@ -4,13 +4,99 @@
 #include "tools/Engines.h"
 #include "tools/SpeechEngine.h"
 
+#include <espeak-ng/espeak_ng.h>
 #include <espeak-ng/speak_lib.h>
 
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include <array>
+#include <cstdio>
+#include <optional>
 #include <cstdlib>
+#include <cstring>
+
+#include <unistd.h>
 
 namespace {
 
 bool g_open = false;
+
+// Where Debian puts MBROLA's voices: /usr/share/mbrola/de6/de6.
+constexpr auto kMbrolaFolder = "/usr/share/mbrola";
+
+// MBROLA's voices for a language, most natural first. Each says every
+// phrase of its language's pack with all its diphones; the voices of the
+// other languages do not, and are not offered.
+struct MbrolaVoices {
+    std::string_view language;
+    std::array<std::string_view, 2> voices;
+};
+constexpr std::array<MbrolaVoices, 2> kMbrolaVoices{{
+    {"de", {"mb-de6", "mb-de2"}},
+    {"fr", {"mb-fr1", "mb-fr4"}},
+}};
+
+bool isMbrolaName(const QString& voice)
+{
+    return voice.startsWith(QLatin1String("mb-"), Qt::CaseInsensitive);
+}
+
+// Whether espeak-ng's MBROLA voice would find its diphones and the program
+// that says them.
+bool mbrolaVoiceInstalled(std::string_view voice)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("mbrola")).isEmpty() || !voice.starts_with("mb-"))
+        return false;
+    const QString id = QString::fromLatin1(voice.substr(3).data(), static_cast<qsizetype>(voice.size() - 3));
+    const QDir folder(QString::fromLatin1(kMbrolaFolder));
+    return QFileInfo(folder.filePath(id + QLatin1Char('/') + id)).isFile() || QFileInfo(folder.filePath(id)).isFile();
+}
+
+// What the process writes to its standard error meanwhile, kept instead of
+// shown: espeak-ng's MBROLA voices report there, through the program that
+// says them, what they lack.
+class StandardErrorCapture final {
+public:
+    StandardErrorCapture()
+        : m_file(std::tmpfile())
+    {
+        std::fflush(stderr);
+        m_saved = m_file ? ::dup(STDERR_FILENO) : -1;
+        if (m_saved >= 0)
+            ::dup2(::fileno(m_file), STDERR_FILENO);
+    }
+    ~StandardErrorCapture()
+    {
+        static_cast<void>(finish());
+        if (m_file)
+            std::fclose(m_file);
+    }
+    StandardErrorCapture(const StandardErrorCapture&) = delete;
+    StandardErrorCapture& operator=(const StandardErrorCapture&) = delete;
+
+    // Puts the standard error back and returns what was written to it.
+    std::string finish()
+    {
+        std::string text;
+        if (m_saved < 0)
+            return text;
+        std::fflush(stderr);
+        ::dup2(m_saved, STDERR_FILENO);
+        ::close(m_saved);
+        m_saved = -1;
+        std::rewind(m_file);
+        char buffer[4096];
+        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, m_file)) > 0;)
+            text.append(buffer, n);
+        return text;
+    }
+
+private:
+    std::FILE* m_file;
+    int m_saved = -1;
+};
 
 struct Collected {
     EspeakVoice::Spoken spoken;
@@ -49,8 +135,19 @@ std::unique_ptr<EspeakVoice> EspeakVoice::open(const QString& voiceName, QString
         return nullptr;
     }
     const QByteArray name = voiceName.toUtf8();
-    if (name.isEmpty() || espeak_SetVoiceByName(name.constData()) != EE_OK) {
+    const bool mbrola = isMbrolaName(voiceName);
+    if (mbrola && !mbrolaVoiceInstalled(name.toLower().toStdString())) {
+        error = QStringLiteral("the MBROLA voice '%1' is not installed (Debian packages mbrola and mbrola-%2)")
+                    .arg(voiceName, voiceName.mid(3).toLower());
+        return nullptr;
+    }
+    StandardErrorCapture said;
+    const bool known = !name.isEmpty() && espeak_SetVoiceByName(name.constData()) == EE_OK;
+    const std::string complaints = said.finish();
+    if (!known) {
         error = QStringLiteral("unknown voice '%1' (espeak-ng --voices lists the voices)").arg(voiceName);
+        if (mbrola && !complaints.empty())
+            error += QStringLiteral(": ") + QString::fromLocal8Bit(complaints.c_str()).simplified();
         return nullptr;
     }
     // The list holds a priority byte before each name; the first name is the
@@ -66,12 +163,16 @@ std::unique_ptr<EspeakVoice> EspeakVoice::open(const QString& voiceName, QString
     espeak_SetParameter(espeakRANGE, 50, 0);
     espeak_SetSynthCallback(collectSamples);
     g_open = true;
-    return std::unique_ptr<EspeakVoice>(new EspeakVoice(sampleRate, std::move(language)));
+    // An MBROLA voice says its diphones at their recorded rate, which is
+    // known only once the voice is set.
+    const int voiceRate = espeak_ng_GetSampleRate();
+    return std::unique_ptr<EspeakVoice>(new EspeakVoice(voiceRate > 0 ? voiceRate : sampleRate, std::move(language), mbrola));
 }
 
-EspeakVoice::EspeakVoice(int sampleRate, std::string language)
+EspeakVoice::EspeakVoice(int sampleRate, std::string language, bool mbrola)
     : m_sampleRate(sampleRate)
     , m_language(std::move(language))
+    , m_mbrola(mbrola)
 {
 }
 
@@ -90,8 +191,13 @@ EspeakVoice::Spoken EspeakVoice::speakWithWordStarts(std::string_view utf8Text) 
     const std::string text(utf8Text); // espeak-ng reads up to a terminating zero
     Collected collected;
     collected.sampleRate = m_sampleRate;
+    std::optional<StandardErrorCapture> said;
+    if (m_mbrola)
+        said.emplace();
     espeak_Synth(text.c_str(), text.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8, nullptr, &collected);
     espeak_Synchronize();
+    if (said)
+        collected.spoken.complaints = said->finish();
     return std::move(collected.spoken);
 }
 
@@ -116,20 +222,33 @@ namespace {
 
 class EspeakEngine final : public SpeechEngine {
 public:
-    explicit EspeakEngine(std::unique_ptr<EspeakVoice> voice)
+    EspeakEngine(std::unique_ptr<EspeakVoice> voice, QString name)
         : m_voice(std::move(voice))
+        , m_name(std::move(name))
     {
     }
 
     int sampleRate() const override { return m_voice->sampleRate(); }
+    QString voiceName() const override { return m_name; }
     std::string language() const override { return m_voice->language(); }
 
     std::optional<std::vector<Samples>> speak(const std::vector<WordInContext>& words, QString& error) override
     {
         std::vector<Samples> clips;
         for (const WordInContext& word : words) {
-            std::optional<Samples> clip = cutFromPhrase(word);
-            clips.push_back(clip ? std::move(*clip) : m_voice->speak(phrasedWord(word)));
+            QString lacking;
+            std::optional<Samples> clip = cutFromPhrase(word, lacking);
+            if (!clip && !lacking.isEmpty()) {
+                error = lacking;
+                return std::nullopt;
+            }
+            if (!clip) {
+                EspeakVoice::Spoken alone = m_voice->speakWithWordStarts(phrasedWord(word));
+                if (!lacksNothing(alone, phrasedWord(word), error))
+                    return std::nullopt;
+                clip = std::move(alone.samples);
+            }
+            clips.push_back(std::move(*clip));
             if (clips.back().empty()) {
                 error = QStringLiteral("espeak-ng said nothing for '%1'").arg(QString::fromStdString(word.word));
                 return std::nullopt;
@@ -139,11 +258,29 @@ public:
     }
 
 private:
+    // An MBROLA voice that lacks a diphone says silence in its place, and
+    // a pack with a hole in a word is no pack.
+    bool lacksNothing(const EspeakVoice::Spoken& spoken, const std::string& phrase, QString& error) const
+    {
+        if (!m_voice->isMbrola())
+            return true;
+        const QString complaints = QString::fromLocal8Bit(spoken.complaints.c_str());
+        if (!complaints.contains(QLatin1String("unknown"), Qt::CaseInsensitive)
+            && !complaints.contains(QLatin1String("unkown"), Qt::CaseInsensitive)
+            && !complaints.contains(QLatin1String("replaced"), Qt::CaseInsensitive))
+            return true;
+        error = QStringLiteral("the MBROLA voice %1 lacks diphones of '%2' and would leave silent gaps (%3)")
+                    .arg(m_name, QString::fromStdString(phrase), complaints.simplified().left(160));
+        return false;
+    }
+
     // The word cut out of its whole announcement, from where espeak-ng
-    // begins it to where it begins the words after it; before the first
-    // word and after the last the phrase's own silence stays, for the trim
-    // to take. None when espeak-ng gave no start for a word it must.
-    std::optional<Samples> cutFromPhrase(const WordInContext& word) const
+    // begins it to where it begins the words after it, each cut moved to the
+    // quietest moment near there; before the first word and after the last
+    // the phrase's own silence stays, for the trim to take. None when
+    // espeak-ng gave no start for a word it must, or (with error set) when
+    // the voice lacks diphones.
+    std::optional<Samples> cutFromPhrase(const WordInContext& word, QString& error) const
     {
         if (word.before.empty() && word.after.empty())
             return std::nullopt;
@@ -154,10 +291,13 @@ private:
         const int afterStart = wordStart + characters(word.word) + 1;
 
         const EspeakVoice::Spoken spoken = m_voice->speakWithWordStarts(phrase);
-        const auto startAt = [&spoken](int character) -> std::optional<std::size_t> {
+        if (!lacksNothing(spoken, phrase, error))
+            return std::nullopt;
+        const int rate = m_voice->sampleRate();
+        const auto startAt = [&spoken, rate](int character) -> std::optional<std::size_t> {
             for (const EspeakVoice::WordStart& start : spoken.words)
                 if (start.character >= character)
-                    return std::min(start.sample, spoken.samples.size());
+                    return quietestNear(spoken.samples, rate, std::min(start.sample, spoken.samples.size()), -15, 15);
             return std::nullopt;
         };
         const std::optional<std::size_t> begin = word.before.empty() ? std::optional<std::size_t>(0) : startAt(wordStart);
@@ -169,14 +309,49 @@ private:
     }
 
     std::unique_ptr<EspeakVoice> m_voice;
+    QString m_name;
 };
 
 } // namespace
 
 std::unique_ptr<SpeechEngine> openEspeakEngine(const QString& voice, QString& error)
 {
-    auto opened = EspeakVoice::open(voice.isEmpty() ? tableText(engineInfo(Engine::Espeak).defaultVoice) : voice, error);
+    const QString name = voice.isEmpty() ? tableText(engineInfo(Engine::Espeak).defaultVoice) : voice;
+    auto opened = EspeakVoice::open(name, error);
     if (!opened)
         return nullptr;
-    return std::make_unique<EspeakEngine>(std::move(opened));
+    return std::make_unique<EspeakEngine>(std::move(opened), name);
+}
+
+bool mbrolaInstalled(std::string_view language)
+{
+    for (const MbrolaVoices& entry : kMbrolaVoices)
+        if (language.empty() || language == entry.language || language.starts_with(std::string(entry.language) + '-'))
+            for (const std::string_view voice : entry.voices)
+                if (mbrolaVoiceInstalled(voice))
+                    return true;
+    return false;
+}
+
+std::unique_ptr<SpeechEngine> openMbrolaEngine(const QString& voice, std::string_view language, QString& error)
+{
+    QString name = voice;
+    if (name.isEmpty()) {
+        for (const MbrolaVoices& entry : kMbrolaVoices)
+            if (language == entry.language || language.starts_with(std::string(entry.language) + '-'))
+                for (const std::string_view candidate : entry.voices)
+                    if (name.isEmpty() && mbrolaVoiceInstalled(candidate))
+                        name = tableText(candidate);
+        if (name.isEmpty()) {
+            error = QStringLiteral("no MBROLA voice for %1 is installed").arg(tableText(language));
+            return nullptr;
+        }
+    } else if (!isMbrolaName(name)) {
+        error = QStringLiteral("'%1' is no MBROLA voice (their names begin with mb-, as mb-de6)").arg(name);
+        return nullptr;
+    }
+    auto opened = EspeakVoice::open(name, error);
+    if (!opened)
+        return nullptr;
+    return std::make_unique<EspeakEngine>(std::move(opened), name);
 }

@@ -21,9 +21,12 @@ public:
     EspeakVoice(const EspeakVoice&) = delete;
     EspeakVoice& operator=(const EspeakVoice&) = delete;
 
+    // The rate of the voice as set: an MBROLA voice has its own.
     [[nodiscard]] int sampleRate() const { return m_sampleRate; }
     // The voice's own language, e.g. "fr-fr".
     [[nodiscard]] const std::string& language() const { return m_language; }
+    // Whether it is one of MBROLA's recorded voices ("mb-fr1").
+    [[nodiscard]] bool isMbrola() const { return m_mbrola; }
 
     [[nodiscard]] Samples speak(std::string_view utf8Text) const;
 
@@ -36,6 +39,9 @@ public:
     struct Spoken {
         Samples samples;
         std::vector<WordStart> words;
+        // What an MBROLA voice complained of while saying it, such as the
+        // diphones it lacks and said as silence; empty for espeak-ng's own.
+        std::string complaints;
     };
     [[nodiscard]] Spoken speakWithWordStarts(std::string_view utf8Text) const;
 
@@ -44,8 +50,9 @@ public:
     [[nodiscard]] std::string phonemes(std::string_view utf8Text) const;
 
 private:
-    EspeakVoice(int sampleRate, std::string language);
+    EspeakVoice(int sampleRate, std::string language, bool mbrola);
 
     int m_sampleRate;
     std::string m_language;
+    bool m_mbrola;
 };

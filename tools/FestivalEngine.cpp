@@ -3,6 +3,7 @@
 
 #include "core/TableText.h"
 #include "core/WavDecoder.h"
+#include "tools/VoiceAudio.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,6 +13,8 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <array>
+#include <string_view>
 #include <cmath>
 
 namespace {
@@ -32,14 +35,29 @@ QString text2wave()
     return QStandardPaths::findExecutable(QStringLiteral("text2wave"));
 }
 
-// Festival's voices lie in one folder per language, one folder per voice.
-bool hasVoice(const QString& name)
+// The HTS waveform runs this far behind the segment times Festival gives,
+// so a cut at a segment's start keeps the end of the word before.
+constexpr int kWaveformLagMs = 17;
+
+// The folders of Festival's English voices; its voices of other languages
+// lie beside them (italian, spanish, ...).
+constexpr std::array<std::string_view, 3> kEnglishFolders{"english", "us", "british"};
+
+// Festival's voices lie in one folder per language, one folder per voice;
+// the language folder the voice lies in, empty when there is none.
+QString voiceLanguage(const QString& name)
 {
     const QDir voices(QString::fromLatin1(kVoicesFolder));
     for (const QString& language : voices.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
         if (QFileInfo(voices.filePath(language + QLatin1Char('/') + name)).isDir())
-            return true;
-    return false;
+            return language;
+    return {};
+}
+
+bool isEnglishFolder(const QString& language)
+{
+    return std::any_of(kEnglishFolders.begin(), kEnglishFolders.end(),
+        [&language](std::string_view folder) { return language == tableText(folder); });
 }
 
 QString schemeString(const std::string& text)
@@ -94,6 +112,7 @@ public:
     }
 
     int sampleRate() const override { return kRate; }
+    QString voiceName() const override { return m_voice; }
     std::string language() const override { return "en"; }
 
     std::optional<std::vector<Samples>> speak(const std::vector<WordInContext>& words, QString& error) override
@@ -144,15 +163,18 @@ public:
                 error = QStringLiteral("Festival said nothing usable for '%1'").arg(QString::fromStdString(words[i].word));
                 return std::nullopt;
             }
-            const auto frame = [&wav](double seconds) {
-                return std::clamp<std::size_t>(static_cast<std::size_t>(std::lround(seconds * kRate)), 0, wav->samples.size());
+            // Where the sound of a word boundary is: behind the segment
+            // time by the waveform's lag, at the quietest moment there.
+            const auto cut = [&wav](double seconds) {
+                const auto at = std::clamp<std::size_t>(static_cast<std::size_t>(std::lround(seconds * kRate)), 0, wav->samples.size());
+                return quietestNear(wav->samples, kRate, at, kWaveformLagMs - 12, kWaveformLagMs + 12);
             };
             // The whole phrase before the first word and after the last is
             // silence, so an alone-standing word keeps its breath-free edges.
-            const std::size_t begin = first == 0 ? 0 : frame(times[i][static_cast<std::size_t>(first)].first);
+            const std::size_t begin = first == 0 ? 0 : cut(times[i][static_cast<std::size_t>(first)].first);
             const std::size_t end = first + count == static_cast<int>(times[i].size())
                 ? wav->samples.size()
-                : frame(times[i][static_cast<std::size_t>(first + count - 1)].second);
+                : cut(times[i][static_cast<std::size_t>(first + count - 1)].second);
             clips.emplace_back(wav->samples.begin() + static_cast<std::ptrdiff_t>(begin),
                 wav->samples.begin() + static_cast<std::ptrdiff_t>(std::max(begin, end)));
         }
@@ -168,7 +190,7 @@ private:
 
 bool festivalInstalled()
 {
-    return !text2wave().isEmpty() && hasVoice(defaultVoice());
+    return !text2wave().isEmpty() && !voiceLanguage(defaultVoice()).isEmpty();
 }
 
 std::unique_ptr<SpeechEngine> openFestivalEngine(const QString& voice, QString& error)
@@ -180,8 +202,15 @@ std::unique_ptr<SpeechEngine> openFestivalEngine(const QString& voice, QString& 
     }
     const QString name = voice.isEmpty() ? defaultVoice() : voice;
     static const QRegularExpression plainName(QStringLiteral("^[A-Za-z0-9_]+$"));
-    if (!plainName.match(name).hasMatch() || !hasVoice(name)) {
+    const QString language = plainName.match(name).hasMatch() ? voiceLanguage(name) : QString();
+    if (language.isEmpty()) {
         error = QStringLiteral("unknown Festival voice '%1' (see %2)").arg(name, QString::fromLatin1(kVoicesFolder));
+        return nullptr;
+    }
+    // The words are English; a voice of another language would read them
+    // as its own.
+    if (!isEnglishFolder(language)) {
+        error = QStringLiteral("the Festival voice '%1' speaks %2, not English").arg(name, language);
         return nullptr;
     }
     return std::make_unique<FestivalEngine>(program, name);

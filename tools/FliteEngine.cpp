@@ -38,6 +38,7 @@ public:
     FliteEngine& operator=(const FliteEngine&) = delete;
 
     int sampleRate() const override { return m_rate; }
+    QString voiceName() const override { return QString::fromLatin1(m_kind.name); }
     std::string language() const override { return "en"; }
 
     std::optional<std::vector<Samples>> speak(const std::vector<WordInContext>& words, QString& error) override

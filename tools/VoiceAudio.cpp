@@ -121,27 +121,51 @@ Loudness measureLoudness(std::span<const std::int16_t> clip, int sampleRate)
     return {lufs, toDb(truePeak)};
 }
 
-void evenPackLoudness(std::vector<Samples>& clips, int sampleRate, double targetLufs, double truePeakCeilingDb)
+std::size_t quietestNear(std::span<const std::int16_t> phrase, int sampleRate, std::size_t at, int fromMs, int toMs)
+{
+    const auto window = static_cast<std::size_t>(std::max(1, sampleRate * 5 / 1000));
+    const auto step = static_cast<std::size_t>(std::max(1, sampleRate / 1000));
+    const auto offset = [sampleRate](int ms) { return static_cast<std::ptrdiff_t>(sampleRate) * ms / 1000; };
+    const auto clampTo = [&phrase](std::ptrdiff_t i) {
+        return static_cast<std::size_t>(std::clamp<std::ptrdiff_t>(i, 0, static_cast<std::ptrdiff_t>(phrase.size())));
+    };
+    const std::size_t first = clampTo(static_cast<std::ptrdiff_t>(at) + offset(fromMs));
+    const std::size_t last = clampTo(static_cast<std::ptrdiff_t>(at) + offset(toMs));
+    std::size_t best = std::min(at, phrase.size());
+    double least = std::numeric_limits<double>::infinity();
+    for (std::size_t centre = first; centre <= last; centre += step) {
+        const std::size_t begin = centre > window / 2 ? centre - window / 2 : 0;
+        const std::size_t end = std::min(phrase.size(), begin + window);
+        double energy = 0.0;
+        for (std::size_t i = begin; i < end; ++i)
+            energy += static_cast<double>(phrase[i]) * phrase[i];
+        if (energy < least) {
+            least = energy;
+            best = centre;
+        }
+    }
+    return best;
+}
+
+void levelPack(std::vector<Samples>& clips, int sampleRate, double targetLufs, double truePeakCeilingDb)
 {
     // A little below the ceiling: rounding to whole samples may add a hair.
     constexpr double kRoundingMarginDb = 0.05;
-    std::vector<Loudness> measured;
-    measured.reserve(clips.size());
-    double target = targetLufs;
+    Samples all;
+    double peak = -std::numeric_limits<double>::infinity();
     for (const Samples& clip : clips) {
-        measured.push_back(measureLoudness(clip, sampleRate));
-        const Loudness& m = measured.back();
+        all.insert(all.end(), clip.begin(), clip.end());
         // The resampler to the output rate may round off a click, so the
         // clip's own samples must stay under the ceiling too.
-        const double peak = std::max(m.truePeakDb, peakDb(clip));
-        if (std::isfinite(m.integratedLufs) && std::isfinite(peak))
-            target = std::min(target, m.integratedLufs + (truePeakCeilingDb - kRoundingMarginDb - peak));
+        if (peakOf(clip) > 0)
+            peak = std::max({peak, measureLoudness(clip, sampleRate).truePeakDb, peakDb(clip)});
     }
-    for (std::size_t i = 0; i < clips.size(); ++i) {
-        if (!std::isfinite(measured[i].integratedLufs))
-            continue;
-        const double gain = fromDb(target - measured[i].integratedLufs);
-        for (std::int16_t& s : clips[i])
+    const Loudness whole = measureLoudness(all, sampleRate);
+    if (!std::isfinite(whole.integratedLufs) || !std::isfinite(peak))
+        return;
+    const double gainDb = std::min(targetLufs - whole.integratedLufs, truePeakCeilingDb - kRoundingMarginDb - peak);
+    const double gain = fromDb(gainDb);
+    for (Samples& clip : clips)
+        for (std::int16_t& s : clip)
             s = clampToSample(s * gain);
-    }
 }

@@ -16,6 +16,13 @@ using Samples = std::vector<std::int16_t>;
 
 [[nodiscard]] double peakDb(std::span<const std::int16_t> clip);
 
+// Where to cut a phrase between two words that an engine says meet at
+// sample at: the quietest moment (least energy over a few milliseconds)
+// from fromMs to toMs around it, so that the cut follows the sound rather
+// than the engine's timing, which may run ahead of its waveform.
+[[nodiscard]] std::size_t quietestNear(std::span<const std::int16_t> phrase, int sampleRate, std::size_t at, int fromMs,
+    int toMs);
+
 // EBU R128 figures of one clip: its integrated loudness (LUFS) and true peak
 // (dB below full scale). A word is shorter than the 400 ms blocks the
 // integrated loudness is gated in, so the clip is measured as if said over and
@@ -27,9 +34,9 @@ struct Loudness {
 };
 [[nodiscard]] Loudness measureLoudness(std::span<const std::int16_t> clip, int sampleRate);
 
-// Gives every clip of a pack the same integrated loudness: targetLufs, or
-// less for the whole pack where one clip's true peak would otherwise pass
-// truePeakCeilingDb, so that no word of an announcement stands out. Silent
-// clips are left as they are.
-void evenPackLoudness(std::vector<Samples>& clips, int sampleRate, double targetLufs = kVoiceLoudnessLufs,
+// Levels a pack as a whole: one gain for every clip, which brings the clips
+// measured together to targetLufs, or less where one clip's true peak would
+// otherwise pass truePeakCeilingDb. Each word keeps the level the phrase it
+// was cut from gave it, so an announcement keeps its natural fall.
+void levelPack(std::vector<Samples>& clips, int sampleRate, double targetLufs = kVoiceLoudnessLufs,
     double truePeakCeilingDb = -1.0);

@@ -42,6 +42,7 @@ Usage:
   zepatone-voice check --order ORDER FOLDER
   zepatone-voice say   --order ORDER FOLDER HH:MM
   zepatone-voice words [--order ORDER] [--language LANG]
+  zepatone-voice engines
 
 Commands:
   make   Synthesise every file of the language's pack into FOLDER (made if
@@ -63,6 +64,10 @@ Commands:
          one line per file, its name, a tab and the words said in it, as the
          language is written. Nothing after the tab: a short silence. Last,
          chime.wav, optional: a short sound before interval announcements.
+  engines
+         List the engines, one line each, tab-separated: name, installed or
+         not installed, the languages it speaks (* for every one), what it
+         is, and the Debian packages that bring it, with their sections.
 
 Options:
   --order ORDER      japanese or english: the reading order of the folder's slot
@@ -82,7 +87,8 @@ Options:
 )";
 
 constexpr auto kUsage = "Usage: zepatone-voice make|check|say --order ORDER [OPTION]... FOLDER [HH:MM]\n"
-                       "       zepatone-voice words [--order ORDER] [--language LANG]";
+                       "       zepatone-voice words [--order ORDER] [--language LANG]\n"
+                       "       zepatone-voice engines";
 
 // The length of a pack's silent clip: enough to be a WAV the clock plays,
 // too short to be heard as a pause.
@@ -113,11 +119,19 @@ QString engineList()
     QString list;
     for (const EngineInfo& info : kEngines)
         list += QStringLiteral("                       %1 %2 %3\n")
-                    .arg(tableText(info.name), -9)
+                    .arg(tableText(info.name), -10)
                     .arg(installed.contains(info.engine) ? QStringLiteral("(installed)") : QStringLiteral("(missing)  "),
                         tableText(info.description));
     list.chop(1);
     return list;
+}
+
+QString engineNames()
+{
+    QStringList names;
+    for (const EngineInfo& info : kEngines)
+        names << tableText(info.name);
+    return names.join(QStringLiteral(", "));
 }
 
 // The table named by a language code or a table's name; null when none of
@@ -143,11 +157,11 @@ const WordTable* wordTableNamed(const QString& language)
 // often part of: an hour word is usually followed by minutes, a tens word
 // usually by units. Hours are tried from eight on so the examples read
 // naturally. Silent clips are no neighbours; all is spelled for the engine.
-std::vector<WordInContext> wordsInContext(const WordTable& words, const QStringList& names)
+std::vector<WordInContext> wordsInContext(const WordTable& words, const QStringList& names, bool wholeFromTen)
 {
     const ReadingOrder order = words.order;
-    const WholeMinutes held = packWholeMinutes(words);
-    const auto wordOf = [&words](const QString& name) { return engineText(words, wordFor(words, name)); };
+    const WholeMinutes held = packWholeMinutes(words, wholeFromTen);
+    const auto wordOf = [&](const QString& name) { return engineText(words, packWordsFor(words, name, wholeFromTen)); };
     std::vector<WordInContext> result;
     for (const QString& name : names) {
         std::optional<WordInContext> ending;
@@ -157,7 +171,7 @@ std::vector<WordInContext> wordsInContext(const WordTable& words, const QStringL
         for (int h = 0; h < 12; ++h) {
             for (int minute = 0; minute < 60; ++minute) {
                 QStringList files = spokenFileNames(order, (h + 7) % 12 + 1, minute, held);
-                files.removeIf([&words](const QString& file) { return wordFor(words, file).empty(); });
+                files.removeIf([&](const QString& file) { return packWordsFor(words, file, wholeFromTen).empty(); });
                 const qsizetype at = files.indexOf(name);
                 if (at < 0)
                     continue;
@@ -227,16 +241,19 @@ public:
         if (!asked)
             return failure(QStringLiteral("no words for language '%1' in the %2 order; see --help").arg(languageName, orderName(order)));
         // A voice named without an engine is one of espeak-ng's, as it
-        // always was; its name begins with its language.
+        // always was, or one of MBROLA's through it (mb-fr1); the name of
+        // one of espeak-ng's own begins with its language.
         const bool espeakVoiceNamed = !requested && !voiceName.isEmpty();
         if (espeakVoiceNamed)
-            requested = Engine::Espeak;
-        const std::string language = languageName.isEmpty() && espeakVoiceNamed
-            ? voiceName.section(QLatin1Char('+'), 0, 0).toLower().toStdString()
-            : std::string(asked->language);
+            requested = voiceName.startsWith(QLatin1String("mb-"), Qt::CaseInsensitive) ? Engine::Mbrola : Engine::Espeak;
+        // An MBROLA voice's language is known once it is open.
+        const std::string language = !languageName.isEmpty() || !espeakVoiceNamed ? std::string(asked->language)
+            : requested == Engine::Espeak ? voiceName.section(QLatin1Char('+'), 0, 0).toLower().toStdString()
+                                          : std::string();
         // An engine chosen for the user that fails gives way to the next one
-        // of the table that speaks the language; one asked for by name does not.
-        QList<Engine> untried = installedEngines();
+        // of the table that speaks the language; one asked for by name does
+        // not. A voice named for MBROLA is its own test of being installed.
+        QList<Engine> untried = installedEngines(language);
         QString error;
         std::optional<SpokenPack> pack;
         while (!pack) {
@@ -256,9 +273,10 @@ public:
         const WordTable* words = pack->words;
         const QString& engineName = pack->engineName;
         const QString& shownVoice = pack->shownVoice;
-        const QStringList names = packFileNames(*words);
+        const bool wholeFromTen = engineInfo(pack->engineKind).wholeMinutesFromTen;
+        const QStringList names = packFileNames(*words, wholeFromTen);
         std::vector<Samples>& clips = pack->clips;
-        evenPackLoudness(clips, engine->sampleRate());
+        levelPack(clips, engine->sampleRate());
 
         const QDir dir(folder);
         for (qsizetype i = 0; i < names.size(); ++i) {
@@ -270,7 +288,7 @@ public:
                          .arg(i + 1, 2)
                          .arg(names.size())
                          .arg(name, -10)
-                         .arg(tableText(wordFor(*words, name)))
+                         .arg(QString::fromStdString(packWordsFor(*words, name, wholeFromTen)))
                          .arg(static_cast<double>(clip.size()) / engine->sampleRate(), 0, 'f', 2);
         }
         m_out << QStringLiteral("%1: %2 %3 files made with %4 voice %5 in %6 s\n")
@@ -348,6 +366,17 @@ public:
         return silent ? kExitFailed : kExitOk;
     }
 
+    int engines()
+    {
+        for (const EngineInfo& info : kEngines) {
+            const QString sections = info.sections.empty() ? QString() : QStringLiteral(" (%1)").arg(tableText(info.sections));
+            m_out << tableText(info.name) << '\t' << (engineInstalled(info.engine) ? "installed" : "not installed") << '\t'
+                  << (info.languages.empty() ? QStringLiteral("*") : tableText(info.languages)) << '\t'
+                  << tableText(info.description) << '\t' << tableText(info.packages) << sections << '\n';
+        }
+        return kExitOk;
+    }
+
     int words(std::optional<ReadingOrder> order, const QString& languageName)
     {
         const QString language = languageName.isEmpty() ? QStringLiteral("en") : languageName;
@@ -365,6 +394,7 @@ private:
     // The clips of a pack as one engine says them, each trimmed to its word.
     struct SpokenPack {
         std::unique_ptr<SpeechEngine> engine;
+        Engine engineKind = Engine::Espeak;
         const WordTable* words = nullptr;
         QString engineName;
         QString shownVoice;
@@ -377,13 +407,15 @@ private:
         const QString& folder, QString& error, bool& engineFailed)
     {
         engineFailed = true;
+        error.clear();
         SpokenPack pack;
         const QString engineVoice = voiceName.isEmpty() && chosen == Engine::Espeak ? tableText(asked.defaultVoice) : voiceName;
-        pack.engine = openEngine(chosen, engineVoice, error);
+        pack.engine = openEngine(chosen, engineVoice, asked.language, error);
         if (!pack.engine)
             return std::nullopt;
+        pack.engineKind = chosen;
         pack.engineName = tableText(engineInfo(chosen).name);
-        pack.shownVoice = engineVoice.isEmpty() ? tableText(engineInfo(chosen).defaultVoice) : engineVoice;
+        pack.shownVoice = pack.engine->voiceName();
         pack.words = wordTableFor(order, pack.engine->language());
         if (!pack.words) {
             error = QStringLiteral("no words for voice '%1' (language %2) in the %3 order; see --help")
@@ -398,13 +430,14 @@ private:
         }
 
         const WordTable& words = *pack.words;
-        const QStringList names = packFileNames(words);
+        const bool wholeFromTen = engineInfo(chosen).wholeMinutesFromTen;
+        const QStringList names = packFileNames(words, wholeFromTen);
         m_out << "making " << names.size() << " " << tableText(words.name) << " files with " << pack.engineName
               << " voice " << pack.shownVoice << " in " << folder << '\n';
         m_out.flush();
         QStringList said = names;
-        said.removeIf([&words](const QString& name) { return wordFor(words, name).empty(); });
-        auto spoken = pack.engine->speak(wordsInContext(words, said), error);
+        said.removeIf([&](const QString& name) { return packWordsFor(words, name, wholeFromTen).empty(); });
+        auto spoken = pack.engine->speak(wordsInContext(words, said, wholeFromTen), error);
         if (!spoken)
             return std::nullopt;
         const int rate = pack.engine->sampleRate();
@@ -415,7 +448,8 @@ private:
             }
             pack.clips.push_back(trimSilence((*spoken)[static_cast<std::size_t>(said.indexOf(name))], rate));
             if (pack.clips.back().empty()) {
-                error = QStringLiteral("the voice said nothing for %1 (%2)").arg(name, tableText(wordFor(words, name)));
+                error = QStringLiteral("the voice said nothing for %1 (%2)")
+                            .arg(name, QString::fromStdString(packWordsFor(words, name, wholeFromTen)));
                 return std::nullopt;
             }
         }
@@ -458,16 +492,22 @@ int runVoiceTool(const QStringList& arguments, QTextStream& out, QTextStream& er
     const QStringList operands = positional.mid(1);
 
     const bool words = command == QLatin1String("words");
+    const bool engines = command == QLatin1String("engines");
     const qsizetype wanted = command == QLatin1String("make") || command == QLatin1String("check") ? 1
         : command == QLatin1String("say")                                                          ? 2
-        : words                                                                                    ? 0
+        : words || engines                                                                         ? 0
                                                                                                    : -1;
     if (wanted < 0)
-        return commands.usage(QStringLiteral("unknown command '%1' (make, check, say or words)").arg(command));
+        return commands.usage(QStringLiteral("unknown command '%1' (make, check, say, words or engines)").arg(command));
     if (operands.size() != wanted)
         return commands.usage(wanted == 1 ? QStringLiteral("%1 takes one FOLDER").arg(command)
             : wanted == 2                 ? QStringLiteral("say takes FOLDER and HH:MM")
-                                          : QStringLiteral("words takes no FOLDER"));
+                                          : QStringLiteral("%1 takes no FOLDER").arg(command));
+    if (engines) {
+        if (parser.isSet(orderOption) || parser.isSet(languageOption) || parser.isSet(engineOption) || parser.isSet(voiceOption))
+            return commands.usage(QStringLiteral("engines takes no option"));
+        return commands.engines();
+    }
     if (!parser.isSet(orderOption) && !words)
         return commands.usage(QStringLiteral("--order japanese|english is required"));
     const auto order = parser.isSet(orderOption) ? parseOrder(parser.value(orderOption)) : std::nullopt;
@@ -480,7 +520,7 @@ int runVoiceTool(const QStringList& arguments, QTextStream& out, QTextStream& er
     if (parser.isSet(engineOption)) {
         engine = parseEngine(parser.value(engineOption));
         if (!engine)
-            return commands.usage(QStringLiteral("unknown engine '%1' (festival, flite or espeak)").arg(parser.value(engineOption)));
+            return commands.usage(QStringLiteral("unknown engine '%1' (%2)").arg(parser.value(engineOption), engineNames()));
     }
 
     if (words)

@@ -50,23 +50,37 @@ std::string_view wordFor(const WordTable& table, QStringView fileName)
     return {};
 }
 
-WholeMinutes packWholeMinutes(const WordTable& table)
+WholeMinutes packWholeMinutes(const WordTable& table, bool wholeFromTen)
 {
     WholeMinutes held;
     for (int minute = kFirstWholeMinute; minute < 60; ++minute)
-        if (!table.wholeMinutes[static_cast<std::size_t>(minute)].empty())
+        if (wholeFromTen || !table.wholeMinutes[static_cast<std::size_t>(minute)].empty())
             held.set(static_cast<std::size_t>(minute));
     return held;
 }
 
-QStringList packFileNames(const WordTable& table)
+QStringList packFileNames(const WordTable& table, bool wholeFromTen)
 {
     QStringList names = requiredFileNames(table.order);
-    const WholeMinutes held = packWholeMinutes(table);
+    const WholeMinutes held = packWholeMinutes(table, wholeFromTen);
     for (int minute = kFirstWholeMinute; minute < 60; ++minute)
         if (held.test(static_cast<std::size_t>(minute)) && !names.contains(wholeMinuteName(minute)))
             names << wholeMinuteName(minute);
     return names;
+}
+
+std::string packWordsFor(const WordTable& table, QStringView fileName, bool wholeFromTen)
+{
+    const std::string_view own = wordFor(table, fileName);
+    if (!own.empty() || !wholeFromTen)
+        return std::string(own);
+    static const QRegularExpression minute(QStringLiteral("^([1-5])(\\d)m\\.wav$"));
+    const auto m = minute.match(fileName);
+    if (!m.hasMatch())
+        return {};
+    const std::string_view tens = at(table.tens, m.capturedView(1).toInt() - 1);
+    const std::string_view units = at(table.units, m.capturedView(2).toInt());
+    return std::string(tens) + std::string(units.empty() ? std::string_view() : table.joiner) + std::string(units);
 }
 
 QString writtenPhrase(const WordTable& table, const QStringList& fileNames)

@@ -104,7 +104,17 @@ inline constexpr WordTable kEnglishWords{
     .teens = {"eleven", "twelve", "thirteen", "fourteen", "fifteen",
               "sixteen", "seventeen", "eighteen", "nineteen"},
     .zero = "oh", .oclock = "o'clock",
-    .wholeMinutes = {},
+    // A round ten ends the announcement, where the tens clip before a unit
+    // goes on ("eight twenty-one"): cut from a phrase that goes on, it stops
+    // at full voice, and is heard as the start of another number.
+    .wholeMinutes = {
+        "", "", "", "", "", "", "", "", "", "",
+        "", "", "", "", "", "", "", "", "", "",
+        "twenty", "", "", "", "", "", "", "", "", "",
+        "thirty", "", "", "", "", "", "", "", "", "",
+        "forty", "", "", "", "", "", "", "", "", "",
+        "fifty", "", "", "", "", "", "", "", "", "",
+    },
     .respellings = {},
 };
 
@@ -239,12 +249,19 @@ inline constexpr std::array<const WordTable*, 8> kWordTables{
 // table has none for that name, or the file is a silence.
 [[nodiscard]] std::string_view wordFor(const WordTable& table, QStringView fileName);
 
-// The minutes the table's pack says with whole-minute clips.
-[[nodiscard]] WholeMinutes packWholeMinutes(const WordTable& table);
+// The minutes the table's pack says with whole-minute clips; with
+// wholeFromTen, every minute from ten on (an engine whose pitch runs across
+// the whole minute).
+[[nodiscard]] WholeMinutes packWholeMinutes(const WordTable& table, bool wholeFromTen = false);
 
 // Every file of the table's pack: the files its order needs, then its
 // whole-minute clips.
-[[nodiscard]] QStringList packFileNames(const WordTable& table);
+[[nodiscard]] QStringList packFileNames(const WordTable& table, bool wholeFromTen = false);
+
+// The words of a file of that pack, as written: the table's, and for a
+// whole-minute clip the table has none of, the tens' and the units' words
+// joined as two clips would say them.
+[[nodiscard]] std::string packWordsFor(const WordTable& table, QStringView fileName, bool wholeFromTen);
 
 // The words of those clips as a speaker hears them, written out: each
 // clip's words joined by the table's joiner, silences left out.

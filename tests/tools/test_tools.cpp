@@ -13,6 +13,7 @@
 #include "tools/WordTables.h"
 
 #include <QDir>
+#include <QMap>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
@@ -224,8 +225,8 @@ private slots:
     void trimOfSilenceIsEmpty();
     void loudnessIsMeasured_data();
     void loudnessIsMeasured();
-    void packLoudnessIsEvened_data();
-    void packLoudnessIsEvened();
+    void packIsLevelledAsAWhole_data();
+    void packIsLevelledAsAWhole();
     void writtenWavIsReadByTheClock();
 
     void madePackIsComplete_data();
@@ -408,48 +409,59 @@ void TestTools::loudnessIsMeasured()
     QVERIFY(std::isinf(measureLoudness(Samples(4000, 0), 48000).integratedLufs));
 }
 
-void TestTools::packLoudnessIsEvened_data()
+void TestTools::packIsLevelledAsAWhole_data()
 {
     QTest::addColumn<QList<Samples>>("pack");
-    QTest::addColumn<double>("expectedLufs"); // of every clip that is not silent
+    QTest::addColumn<double>("expectedLufs"); // of the clips measured together
     constexpr int rate = 22050;
-    QTest::addRow("quiet and loud words meet at the target")
-        << QList<Samples>{tone(300.0, 4000), tone(30000.0, 5000), tone(3000.0, 3000, rate, 2000.0)} << -20.0;
-    // The same RMS sounds louder at 3 kHz than at 100 Hz; loudness, not
-    // level, is evened.
-    QTest::addRow("a low and a high word of equal level")
-        << QList<Samples>{tone(8000.0, 6000, rate, 100.0), tone(8000.0, 6000, rate, 3000.0)} << -20.0;
-    // Raising the spiky word to -20 LUFS would push its click past the
-    // ceiling, so the whole pack stays as loud as that word can be.
+    // The last word of a phrase is quieter than the hour: it stays so.
+    QTest::addRow("a quiet and a loud word keep their difference")
+        << QList<Samples>{tone(3000.0, 4000), tone(12000.0, 5000), tone(6000.0, 3000, rate, 2000.0)} << -20.0;
+    // Raising the pack to -20 LUFS would push the spiky word's click past
+    // the ceiling, so the whole pack stays as loud as that word can be.
     Samples spiky = tone(200.0, 6000);
     spiky[3000] = 30000;
-    const Loudness spikyLoudness = measureLoudness(spiky, rate);
-    const double spikyTarget = spikyLoudness.integratedLufs - 1.05 - std::max(spikyLoudness.truePeakDb, peakDb(spiky));
+    const std::vector<Samples> spikyPack{tone(3000.0, 4000), spiky, tone(2000.0, 3000)};
+    Samples together;
+    double highestPeak = -std::numeric_limits<double>::infinity();
+    for (const Samples& clip : spikyPack) {
+        together.insert(together.end(), clip.begin(), clip.end());
+        highestPeak = std::max({highestPeak, measureLoudness(clip, rate).truePeakDb, peakDb(clip)});
+    }
+    const double wholeLufs = measureLoudness(together, rate).integratedLufs;
     QTest::addRow("a spiky word sets the pack's level")
-        << QList<Samples>{tone(3000.0, 4000), spiky, tone(20000.0, 3000)} << spikyTarget;
+        << QList<Samples>(spikyPack.begin(), spikyPack.end()) << wholeLufs + std::min(-20.0 - wholeLufs, -1.05 - highestPeak);
     QTest::addRow("a silent clip stays silent") << QList<Samples>{Samples(3000, 0), tone(1000.0, 3000)} << -20.0;
 }
 
-void TestTools::packLoudnessIsEvened()
+void TestTools::packIsLevelledAsAWhole()
 {
     QFETCH(QList<Samples>, pack);
     QFETCH(double, expectedLufs);
     constexpr int rate = 22050;
     std::vector<Samples> clips(pack.begin(), pack.end());
-    evenPackLoudness(clips, rate);
+    levelPack(clips, rate);
     QCOMPARE(clips.size(), static_cast<std::size_t>(pack.size()));
+    Samples together;
+    std::optional<double> gain;
     for (std::size_t i = 0; i < clips.size(); ++i) {
-        QCOMPARE(clips[i].size(), pack[static_cast<qsizetype>(i)].size());
-        const Loudness measured = measureLoudness(clips[i], rate);
-        if (peakDb(pack[static_cast<qsizetype>(i)]) == -std::numeric_limits<double>::infinity()) {
-            QCOMPARE(clips[i], pack[static_cast<qsizetype>(i)]);
+        const Samples& before = pack[static_cast<qsizetype>(i)];
+        QCOMPARE(clips[i].size(), before.size());
+        together.insert(together.end(), clips[i].begin(), clips[i].end());
+        if (peakDb(before) == -std::numeric_limits<double>::infinity()) {
+            QCOMPARE(clips[i], before);
             continue;
         }
-        QVERIFY2(std::abs(measured.integratedLufs - expectedLufs) < 0.1,
-            qPrintable(QStringLiteral("clip %1: %2 LUFS").arg(i).arg(measured.integratedLufs)));
-        QVERIFY2(measured.truePeakDb <= -1.0, qPrintable(QStringLiteral("clip %1: %2 dBTP").arg(i).arg(measured.truePeakDb)));
+        // One gain for every word.
+        const double clipGain = measureLoudness(clips[i], rate).integratedLufs - measureLoudness(before, rate).integratedLufs;
+        if (!gain)
+            gain = clipGain;
+        QVERIFY2(std::abs(clipGain - *gain) < 0.1, qPrintable(QStringLiteral("clip %1: %2 dB, not %3 dB").arg(i).arg(clipGain).arg(*gain)));
+        QVERIFY2(measureLoudness(clips[i], rate).truePeakDb <= -1.0, qPrintable(QStringLiteral("clip %1").arg(i)));
         QVERIFY2(peakDb(clips[i]) <= -1.0, qPrintable(QStringLiteral("clip %1: %2 dBFS").arg(i).arg(peakDb(clips[i]))));
     }
+    const double measured = measureLoudness(together, rate).integratedLufs;
+    QVERIFY2(std::abs(measured - expectedLufs) < 0.15, qPrintable(QStringLiteral("%1 LUFS").arg(measured)));
 }
 
 void TestTools::writtenWavIsReadByTheClock()
@@ -466,16 +478,23 @@ void TestTools::writtenWavIsReadByTheClock()
 void TestTools::madePackIsComplete_data()
 {
     QTest::addColumn<ReadingOrder>("order");
-    QTest::addColumn<QString>("engine"); // empty for the language's default
-    QTest::addColumn<QString>("voice");  // empty for the engine's default
-    QTest::addRow("Japanese order, default voice") << ReadingOrder::Japanese << "" << "";
-    QTest::addRow("English order, most natural engine") << ReadingOrder::English << "" << "";
-    QTest::addRow("English order, Festival") << ReadingOrder::English << "festival" << "";
-    QTest::addRow("English order, Flite's other voice") << ReadingOrder::English << "flite" << "cmu_us_kal";
-    QTest::addRow("English order, espeak-ng") << ReadingOrder::English << "espeak" << "";
-    QTest::addRow("Korean voice in the Japanese order") << ReadingOrder::Japanese << "" << "ko";
-    QTest::addRow("American voice with a variant") << ReadingOrder::English << "" << "en-us+f3";
-    QTest::addRow("Mandarin pinyin voice") << ReadingOrder::English << "" << "cmn-latn-pinyin";
+    QTest::addColumn<QString>("engine");   // empty for the language's default
+    QTest::addColumn<QString>("voice");    // empty for the engine's default
+    QTest::addColumn<QString>("language"); // empty for the order's default
+    QTest::addColumn<QString>("table");    // the words the pack says
+    QTest::addRow("Japanese order, default voice") << ReadingOrder::Japanese << "" << "" << "" << "Japanese";
+    QTest::addRow("English order, most natural engine") << ReadingOrder::English << "" << "" << "" << "English";
+    QTest::addRow("English order, Festival") << ReadingOrder::English << "festival" << "" << "" << "English";
+    QTest::addRow("English order, Flite's other voice") << ReadingOrder::English << "flite" << "cmu_us_kal" << "" << "English";
+    QTest::addRow("English order, espeak-ng") << ReadingOrder::English << "espeak" << "" << "" << "English";
+    QTest::addRow("Korean voice in the Japanese order") << ReadingOrder::Japanese << "" << "ko" << "" << "Korean";
+    QTest::addRow("American voice with a variant") << ReadingOrder::English << "" << "en-us+f3" << "" << "English";
+    QTest::addRow("Mandarin pinyin voice") << ReadingOrder::English << "" << "cmn-latn-pinyin" << "" << "Mandarin";
+    QTest::addRow("Japanese with Open JTalk") << ReadingOrder::Japanese << "open-jtalk" << "" << "" << "Japanese";
+    QTest::addRow("German, most natural engine") << ReadingOrder::English << "" << "" << "de" << "German";
+    QTest::addRow("German with MBROLA") << ReadingOrder::English << "mbrola" << "" << "de" << "German";
+    QTest::addRow("French with an MBROLA voice by name") << ReadingOrder::English << "" << "mb-fr1" << "" << "French";
+    QTest::addRow("French with espeak-ng") << ReadingOrder::English << "espeak" << "" << "fr" << "French";
 }
 
 void TestTools::madePackIsComplete()
@@ -483,44 +502,48 @@ void TestTools::madePackIsComplete()
     QFETCH(ReadingOrder, order);
     QFETCH(QString, engine);
     QFETCH(QString, voice);
-    if (!engine.isEmpty() && !installedEngines().contains(*parseEngine(engine)))
-        QSKIP(qPrintable(engine + QStringLiteral(" is not installed")));
+    QFETCH(QString, language);
+    QFETCH(QString, table);
+    const auto found = std::find_if(kWordTables.begin(), kWordTables.end(), [&table](const WordTable* t) { return tableText(t->name) == table; });
+    QVERIFY(found != kWordTables.end());
+    const WordTable& words = **found;
+
+    // Without --engine and --voice a pack is made with the most natural
+    // engine there is for its language; a voice named alone is espeak-ng's,
+    // or MBROLA's through it.
+    const Engine expected = !engine.isEmpty() ? *parseEngine(engine)
+        : !voice.isEmpty()                    ? (voice.startsWith(QLatin1String("mb-")) ? Engine::Mbrola : Engine::Espeak)
+                                              : *chooseEngine(words.language, std::nullopt, installedEngines(words.language)).engine;
+    if (!engineInstalled(expected, words.language))
+        QSKIP(qPrintable(tableText(engineInfo(expected).name) + QStringLiteral(" is not installed for ") + table));
+
     WorkDir work;
     QStringList arguments{QStringLiteral("make"), QStringLiteral("--order"), orderArgument(order)};
     if (!engine.isEmpty())
         arguments << QStringLiteral("--engine") << engine;
     if (!voice.isEmpty())
         arguments << QStringLiteral("--voice") << voice;
+    if (!language.isEmpty())
+        arguments << QStringLiteral("--language") << language;
     const ToolRun made = runTool(arguments << QStringLiteral("pack/voice"));
     QVERIFY2(made.exitCode == 0, qPrintable(made.err));
-
-    // Without --engine and --voice a pack is made with the most natural
-    // engine there is for its language.
-    const std::optional<Engine> expected = !engine.isEmpty() ? parseEngine(engine)
-        : voice.isEmpty()                                    ? chooseEngine(order == ReadingOrder::English ? "en" : "ja", std::nullopt, installedEngines()).engine
-                                                             : Engine::Espeak;
-    QVERIFY(expected);
-    QVERIFY2(made.out.last().contains(QStringLiteral(" made with %1 ").arg(tableText(engineInfo(*expected).name))),
+    QVERIFY2(made.out.last().contains(QStringLiteral(" made with %1 ").arg(tableText(engineInfo(expected).name))),
         qPrintable(made.out.last()));
 
-    // An espeak-ng voice's name begins with its language.
-    const bool espeakVoice = !voice.isEmpty() && (engine.isEmpty() || engine == QLatin1String("espeak"));
-    const WordTable* table = espeakVoice ? wordTableFor(order, voice.section(QLatin1Char('+'), 0, 0).toStdString()) : &defaultWordTable(order);
-    QVERIFY(table);
-    const QStringList names = packFileNames(*table);
+    const QStringList names = packFileNames(words, engineInfo(expected).wholeMinutesFromTen);
     int progressLines = 0;
     for (const QString& line : made.out)
         progressLines += line.startsWith(QLatin1Char('[')) ? 1 : 0;
     QCOMPARE(progressLines, names.size());
     QCOMPARE(QDir(QStringLiteral("pack/voice")).entryList(QDir::Files | QDir::Hidden).size(), names.size());
 
-    double quietest = 0.0;
-    double loudest = -100.0;
+    Samples together;
+    int packRate = 0;
     for (const QString& name : names) {
         const QByteArray wav = work.readFile(QStringLiteral("pack/voice/") + name);
         const Samples samples = monoSamples(wav);
         const int rate = static_cast<int>(qFromLittleEndian<quint32>(wav.constData() + 24));
-        if (wordFor(*table, name).empty()) {
+        if (packWordsFor(words, name, engineInfo(expected).wholeMinutesFromTen).empty()) {
             // A silence: a few milliseconds, all zero.
             QVERIFY2(!samples.empty() && samples.size() < static_cast<std::size_t>(rate) / 50, qPrintable(name));
             QVERIFY2(std::all_of(samples.begin(), samples.end(), [](std::int16_t v) { return v == 0; }), qPrintable(name));
@@ -532,15 +555,19 @@ void TestTools::madePackIsComplete()
         QVERIFY2(std::abs(samples.front()) < 200 && std::abs(samples.back()) < 200, qPrintable(name));
         const Loudness loudness = measureLoudness(samples, rate);
         QVERIFY2(loudness.truePeakDb <= -1.0 && peakDb(samples) <= -1.0, qPrintable(name));
-        quietest = std::min(quietest, loudness.integratedLufs);
-        loudest = std::max(loudest, loudness.integratedLufs);
+        // Every clip at the voice's own rate.
+        QVERIFY2(packRate == 0 || rate == packRate, qPrintable(name));
+        packRate = rate;
+        together.insert(together.end(), samples.begin(), samples.end());
     }
-    QVERIFY2(loudest - quietest <= 1.0, qPrintable(QStringLiteral("%1 to %2 LUFS").arg(quietest).arg(loudest)));
-    QVERIFY2(loudest <= -19.9, qPrintable(QString::number(loudest)));
+    // The pack as a whole at the target, or below it where a word's peak
+    // would pass the ceiling.
+    const double packLufs = measureLoudness(together, packRate).integratedLufs;
+    QVERIFY2(packLufs <= -19.8 && packLufs > -30.0, qPrintable(QString::number(packLufs)));
 
     const ToolRun checked = runTool({QStringLiteral("check"), QStringLiteral("--order"), orderArgument(order),
         QStringLiteral("pack/voice")});
-    const int wholeMinuteTimes = static_cast<int>(packWholeMinutes(*table).count()) * 12;
+    const int wholeMinuteTimes = static_cast<int>(packWholeMinutes(words, engineInfo(expected).wholeMinutesFromTen).count()) * 12;
     QCOMPARE(checked.out, QStringList{QStringLiteral("720 of 720 times can be spoken")
                                   + (wholeMinuteTimes > 0 ? QStringLiteral(", %1 of them with whole-minute clips").arg(wholeMinuteTimes) : QString())});
     QCOMPARE(checked.exitCode, 0);
@@ -996,7 +1023,7 @@ void TestTools::respelledWordsKeepTheirPhonemes()
 void TestTools::espeakClipsAreCutFromThePhrase()
 {
     QString error;
-    const auto engine = openEngine(Engine::Espeak, QStringLiteral("it"), error);
+    const auto engine = openEngine(Engine::Espeak, QStringLiteral("it"), "it", error);
     QVERIFY2(engine, qPrintable(error));
     const std::vector<WordInContext> words{{"", "le otto", "e ventuno"}, {"le otto", "e ventuno", ""}};
     const auto clips = engine->speak(words, error);
@@ -1131,17 +1158,31 @@ void TestTools::engineIsChosen_data()
     QTest::addColumn<QString>("requested"); // empty for the default
     QTest::addColumn<QList<Engine>>("installed");
     QTest::addColumn<QString>("expected"); // engine name, or part of the error
-    const QList<Engine> all{Engine::Festival, Engine::Flite, Engine::Espeak};
+    const QList<Engine> all{Engine::Festival, Engine::Flite, Engine::OpenJTalk, Engine::Mbrola, Engine::Espeak};
     const QList<Engine> noFestival{Engine::Flite, Engine::Espeak};
     const QList<Engine> espeakOnly{Engine::Espeak};
+    const QList<Engine> before{Engine::Festival, Engine::Flite, Engine::Espeak};
 
     QTest::addRow("English with everything: Festival") << "en" << "" << all << "festival";
     QTest::addRow("English without Festival: Flite") << "en" << "" << noFestival << "flite";
     QTest::addRow("English with espeak-ng alone") << "en" << "" << espeakOnly << "espeak";
     QTest::addRow("regional English counts as English") << "en-us" << "" << all << "festival";
     QTest::addRow("only Festival and espeak-ng") << "en" << "" << QList<Engine>{Engine::Espeak, Engine::Festival} << "festival";
-    QTest::addRow("German with everything: espeak-ng") << "de" << "" << all << "espeak";
-    QTest::addRow("Japanese with everything: espeak-ng") << "ja" << "" << all << "espeak";
+    QTest::addRow("German with everything: MBROLA") << "de" << "" << all << "mbrola";
+    QTest::addRow("French with everything: MBROLA") << "fr" << "" << all << "mbrola";
+    QTest::addRow("regional French counts as French") << "fr-fr" << "" << all << "mbrola";
+    QTest::addRow("Japanese with everything: Open JTalk") << "ja" << "" << all << "open-jtalk";
+    QTest::addRow("German without MBROLA: espeak-ng") << "de" << "" << before << "espeak";
+    QTest::addRow("Japanese without Open JTalk: espeak-ng") << "ja" << "" << before << "espeak";
+    QTest::addRow("Spanish with everything: espeak-ng") << "es" << "" << all << "espeak";
+    QTest::addRow("Italian with everything: espeak-ng") << "it" << "" << all << "espeak";
+    QTest::addRow("Korean with everything: espeak-ng") << "ko" << "" << all << "espeak";
+    QTest::addRow("Mandarin with everything: espeak-ng") << "cmn-latn-pinyin" << "" << all << "espeak";
+    QTest::addRow("a language that starts like German") << "dex" << "" << all << "espeak";
+    QTest::addRow("Open JTalk asked for Korean") << "ko" << "open-jtalk" << all << "the open-jtalk engine speaks only Japanese, not ko";
+    QTest::addRow("MBROLA asked for Spanish") << "es" << "mbrola" << all << "the mbrola engine speaks only German and French, not es";
+    QTest::addRow("Open JTalk asked for but missing") << "ja" << "open-jtalk" << before
+                                                     << "(Debian packages: open-jtalk open-jtalk-mecab-naist-jdic hts-voice-nitech-jp-atr503-m001)";
     QTest::addRow("a language that starts like English") << "enx" << "" << all << "espeak";
     QTest::addRow("Japanese with no espeak-ng") << "ja" << "" << QList<Engine>{Engine::Festival, Engine::Flite}
                                                << "no installed engine speaks ja";
@@ -1151,7 +1192,7 @@ void TestTools::engineIsChosen_data()
     QTest::addRow("Festival asked for but missing") << "en" << "festival" << noFestival
                                                    << "the festival engine is not installed here (Debian packages: festival festvox-us-slt-hts)";
     QTest::addRow("Flite asked for but missing") << "en" << "flite" << espeakOnly << "flite1-dev";
-    QTest::addRow("Festival asked for German") << "de" << "festival" << all << "speaks only English, not de";
+    QTest::addRow("Festival asked for German") << "de" << "festival" << all << "the festival engine speaks only English, not de";
 }
 
 void TestTools::engineIsChosen()
@@ -1190,7 +1231,7 @@ void TestTools::makeReplacesALinkInsteadOfWritingThroughIt()
     }
     // Only the clips: no temporary file is left behind.
     QCOMPARE(QDir(QStringLiteral("voice")).entryList(QDir::Files | QDir::Hidden | QDir::System).size(),
-        requiredFileNames(ReadingOrder::English).size());
+        packFileNames(kEnglishWords).size());
 }
 
 void TestTools::commandLineAnswers_data()
@@ -1264,6 +1305,7 @@ void TestTools::firstRunMakesEveryLanguage()
 
     QByteArray settings = "*TimeInterval\r\n15min\r\n";
     QStringList lines;
+    QMap<QString, Engine> engines;
     for (const LanguageSlot* slot : languageSlots()) {
         const QString name = tableText(slot->builtInName);
         QVERIFY2(isCompletePack(QStringLiteral("clock folder/") + name, slot->order), qPrintable(name));
@@ -1272,8 +1314,13 @@ void TestTools::firstRunMakesEveryLanguage()
         const auto table = std::find_if(kWordTables.begin(), kWordTables.end(),
             [&tableName](const WordTable* t) { return tableText(t->name) == tableName; });
         QVERIFY2(table != kWordTables.end(), qPrintable(name));
-        QCOMPARE(checkPack(slot->order, QStringLiteral("clock folder/") + name, isDecodableWav).wholeMinutes, packWholeMinutes(**table));
-        QCOMPARE(QDir(QStringLiteral("clock folder/") + name).entryList(QDir::Files | QDir::Hidden).size(), packFileNames(**table).size());
+        const Engine engine = *chooseEngine((*table)->language, std::nullopt, installedEngines((*table)->language)).engine;
+        engines[name] = engine;
+        const bool wholeFromTen = engineInfo(engine).wholeMinutesFromTen;
+        QCOMPARE(checkPack(slot->order, QStringLiteral("clock folder/") + name, isDecodableWav).wholeMinutes,
+            packWholeMinutes(**table, wholeFromTen));
+        QCOMPARE(QDir(QStringLiteral("clock folder/") + name).entryList(QDir::Files | QDir::Hidden).size(),
+            packFileNames(**table, wholeFromTen).size());
         settings += "*" + QByteArray(slot->shortName.data(), static_cast<qsizetype>(slot->shortName.size())) + "oN\r\n"
             + name.toLatin1() + "\r\n";
         lines << name;
@@ -1303,13 +1350,15 @@ void TestTools::firstRunMakesEveryLanguage()
     QCOMPARE(QDir(QStringLiteral("clock folder")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(),
         languageSlots().size() + 1);
 
-    // One line per pack, English first, and English with the most natural engine.
+    // One line per pack, English first, each made with the most natural
+    // engine installed for its language, and saying so.
     QCOMPARE(run.out.size(), lines.size());
     lines.move(lines.indexOf(QStringLiteral("English")), 0);
-    for (qsizetype i = 0; i < lines.size(); ++i)
+    for (qsizetype i = 0; i < lines.size(); ++i) {
         QVERIFY2(run.out[i].startsWith(lines[i] + QStringLiteral(": ")), qPrintable(run.out[i]));
-    const Engine best = *chooseEngine("en", std::nullopt, installedEngines()).engine;
-    QVERIFY2(run.out[0].contains(QStringLiteral(" made with %1 ").arg(tableText(engineInfo(best).name))), qPrintable(run.out[0]));
+        QVERIFY2(run.out[i].contains(QStringLiteral(" made with %1 voice ").arg(tableText(engineInfo(engines[lines[i]]).name))),
+            qPrintable(run.out[i]));
+    }
 
     // The clock is started in the folder, with no argument.
     QCOMPARE(work.readFile(QStringLiteral("clock.note")), QFileInfo(QStringLiteral("clock folder")).canonicalFilePath().toUtf8() + "\n\n");
