@@ -1,14 +1,17 @@
-// Makes the espeak-ng packs with a zepatone-voice and measures how their
+// Makes the packs of every language but English with a zepatone-voice, each
+// with the engine the tool picks there, and measures how their
 // announcements join: the length of each announcement (its clips back to
-// back) as a share of the same words said whole by espeak-ng, and the jump
-// in pitch across each join, in semitones: as heard, and beyond the step the
-// phrase said whole takes at the same word. Prints one line per language.
+// back) as a share of the same words said whole by the same engine and
+// voice, and the jump in pitch across each join, in semitones: as heard, and
+// beyond the step the phrase said whole takes at the same word. Prints one
+// line per language, naming the engine.
 //
 // Usage: bench_joins [ZEPATONE-VOICE]   (default: the one built here)
 #include "core/SpokenTime.h"
 #include "core/TableText.h"
 #include "core/WavDecoder.h"
-#include "tools/EspeakVoice.h"
+#include "tools/SpeechEngine.h"
+#include "speech/WavWriter.h"
 #include "tools/VoiceAudio.h"
 #include "tools/WordTables.h"
 
@@ -98,7 +101,7 @@ int main(int argc, char* argv[])
     QCoreApplication app(argc, argv);
     const QString tool = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(ZEPA_VOICE_TOOL);
     QTemporaryDir work;
-    std::printf("tool: %s\n\n| language | announcements | length vs. said whole (mean, range) | pitch jump at a join (mean semitones, joins) | beyond the whole phrase's step (mean semitones) |\n|---|---|---|---|---|\n",
+    std::printf("tool: %s\n\n| language | engine, voice | announcements | length vs. said whole (mean, range) | pitch jump at a join (mean semitones, joins) | beyond the whole phrase's step (mean semitones) |\n|---|---|---|---|---|---|\n",
         qPrintable(tool));
     static const QRegularExpression progress(QStringLiteral("^\\[\\s*\\d+/\\d+\\] (\\S+)\\s+(.*\\S)\\s+[0-9.]+ s$"));
 
@@ -113,17 +116,28 @@ int main(int argc, char* argv[])
         }
         // The words of each clip, as the tool printed them while making it.
         QMap<QString, QString> words;
-        for (const QString& line : QString::fromUtf8(make.readAllStandardOutput()).split(QLatin1Char('\n')))
+        const QString made = QString::fromUtf8(make.readAllStandardOutput());
+        for (const QString& line : made.split(QLatin1Char('\n')))
             if (const auto m = progress.match(line); m.hasMatch())
                 words[m.captured(1)] = m.captured(2);
 
+        // The engine and voice that made it, as its summary names them.
+        static const QRegularExpression summary(QStringLiteral(" made with (\\S+) voice (\\S+) in "));
+        const auto named = summary.match(made);
+        const Engine engine = parseEngine(named.captured(1)).value_or(Engine::Espeak);
         const WordTable* table = wordTableFor(pack.order, pack.language);
         QString error;
-        const auto espeak = EspeakVoice::open(QString::fromLatin1(pack.language), error);
-        if (!table || !espeak) {
-            std::printf("| %s | %s | | |\n", pack.folder, qPrintable(error));
+        const auto speaker = openEngine(engine, named.captured(2), pack.language, error);
+        if (!named.hasMatch() || !table || !speaker) {
+            std::printf("| %s | %s | | | | |\n", pack.folder, qPrintable(named.hasMatch() ? error : QStringLiteral("no engine named")));
             continue;
         }
+        // Said at its own rate, heard here at one.
+        const auto atRate = [&speaker](const Samples& samples) {
+            const QByteArray wav = pcm16Wav(samples, speaker->sampleRate(), 1);
+            const auto decoded = decodeWav(QByteArrayView(wav), kRate, 1);
+            return decoded ? decoded->samples : Samples();
+        };
 
         double shareSum = 0;
         double shareLow = 1e9;
@@ -138,8 +152,6 @@ int main(int argc, char* argv[])
                 const QStringList names = spokenFileNames(pack.order, hour, minute, wholeMinutesHeld(folder, minute));
                 std::vector<Samples> clips;
                 QStringList said;
-                std::vector<int> starts; // each said clip's first character in the phrase
-                std::string phrase;
                 std::size_t length = 0;
                 for (const QString& name : names) {
                     const auto clip = decodeWav(voicePath(folder, name), kRate, 1);
@@ -149,14 +161,19 @@ int main(int argc, char* argv[])
                     if (!words.value(name).isEmpty()) {
                         clips.push_back(clip->samples);
                         said << words.value(name);
-                        if (!phrase.empty())
-                            phrase += ' ';
-                        starts.push_back(static_cast<int>(QString::fromStdString(phrase).toUcs4().size()));
-                        phrase += engineText(*table, words.value(name).toStdString());
                     }
                 }
-                const EspeakVoice::Spoken spoken = espeak->speakWithWordStarts(phrase + ".");
-                const Samples whole = trimSilence(spoken.samples, kRate);
+                // The engines join the words of a phrase as they join a
+                // word and its neighbours.
+                const std::string gap = engine == Engine::OpenJTalk ? std::string() : std::string(" ");
+                const auto joined = [&](qsizetype from, qsizetype to) {
+                    std::string text;
+                    for (qsizetype k = from; k < to; ++k)
+                        text += (text.empty() ? std::string() : gap) + engineText(*table, said[k].toStdString());
+                    return text;
+                };
+                const auto spoken = speaker->speak({{"", joined(0, said.size()), ""}}, error);
+                const Samples whole = spoken && !spoken->empty() ? trimSilence(atRate(spoken->front()), kRate) : Samples();
                 if (whole.empty())
                     continue;
                 const double share = static_cast<double>(length) / static_cast<double>(whole.size());
@@ -172,24 +189,24 @@ int main(int argc, char* argv[])
                     const double jump = 12.0 * std::log2(*after / *before);
                     jumpSum += std::abs(jump);
                     ++joins;
-                    // The same join inside the phrase said whole.
-                    std::size_t boundary = 0;
-                    for (const EspeakVoice::WordStart& w : spoken.words)
-                        if (w.character >= starts[i + 1]) {
-                            boundary = std::min(w.sample, spoken.samples.size());
-                            break;
-                        }
-                    const Samples head(spoken.samples.begin(), spoken.samples.begin() + static_cast<std::ptrdiff_t>(boundary));
-                    const Samples tail(spoken.samples.begin() + static_cast<std::ptrdiff_t>(boundary), spoken.samples.end());
-                    const auto wholeBefore = edgePitch(head, true);
-                    const auto wholeAfter = edgePitch(tail, false);
-                    if (boundary > 0 && wholeBefore && wholeAfter) {
+                    // The same join inside the phrase said whole: the two
+                    // halves of it, cut where the engine says they meet.
+                    const auto split = static_cast<qsizetype>(i + 1);
+                    const std::string head = joined(0, split);
+                    const std::string tail = joined(split, said.size());
+                    const auto halves = speaker->speak({{"", head, tail}, {head, tail, ""}}, error);
+                    if (!halves || halves->size() != 2)
+                        continue;
+                    const auto wholeBefore = edgePitch(atRate((*halves)[0]), true);
+                    const auto wholeAfter = edgePitch(atRate((*halves)[1]), false);
+                    if (wholeBefore && wholeAfter) {
                         excessSum += std::abs(jump - 12.0 * std::log2(*wholeAfter / *wholeBefore));
                         ++compared;
                     }
                 }
             }
-        std::printf("| %s | %d | %.1f %% (%.1f to %.1f %%) | %.2f (%d) | %.2f (%d) |\n", pack.folder, announcements,
+        std::printf("| %s | %s %s | %d | %.1f %% (%.1f to %.1f %%) | %.2f (%d) | %.2f (%d) |\n", pack.folder,
+            qPrintable(named.captured(1)), qPrintable(named.captured(2)), announcements,
             announcements ? 100.0 * shareSum / announcements : 0.0, 100.0 * shareLow, 100.0 * shareHigh,
             joins ? jumpSum / joins : 0.0, joins, compared ? excessSum / compared : 0.0, compared);
         std::fflush(stdout);

@@ -60,13 +60,13 @@ EngineChoice chooseEngine(std::string_view language, std::optional<Engine> reque
 {
     if (requested) {
         const EngineInfo& info = engineInfo(*requested);
+        if (!language.empty() && !speaksLanguage(info, language))
+            return {std::nullopt,
+                QStringLiteral("the %1 engine speaks only %2, not %3").arg(tableText(info.name), languageNames(info), tableText(language))};
         if (!installed.contains(*requested))
             return {std::nullopt,
                 QStringLiteral("the %1 engine is not installed here (Debian packages: %2)")
                     .arg(tableText(info.name), tableText(info.packages))};
-        if (!language.empty() && !speaksLanguage(info, language))
-            return {std::nullopt,
-                QStringLiteral("the %1 engine speaks only %2, not %3").arg(tableText(info.name), languageNames(info), tableText(language))};
         return {*requested, {}};
     }
     for (const EngineInfo& info : kEngines)

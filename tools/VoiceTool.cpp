@@ -48,10 +48,10 @@ Commands:
   make   Synthesise every file of the language's pack into FOLDER (made if
          missing): the files the reading order needs and the whole-minute
          clips MMm.wav the language joins its minutes with, each cut from
-         an announcement said whole, trimmed with
-         short fades, every clip of the pack at the same EBU R128 loudness
-         with its true peak at most -1 dBFS, 16-bit PCM mono WAV. A file
-         already there is replaced, never written through.
+         an announcement said whole, trimmed with short fades, the pack
+         levelled as a whole to an EBU R128 loudness of -20 LUFS with every
+         true peak at most -1 dBFS, 16-bit PCM mono WAV at the voice's own
+         rate. A file already there is replaced, never written through.
   check  List each file of FOLDER that is missing, differently cased,
          cannot be played or is damaged (holds less than its header says),
          whole-minute clips and an optional chime.wav included, then how many
@@ -76,12 +76,16 @@ Options:
                      order, ja for the japanese one):
 %1
   --engine ENGINE    the synthesiser; by default the most natural one installed
-                     that speaks the language. On this machine:
+                     that speaks the language (English: Festival, Flite;
+                     Japanese: Open JTalk; German, French: MBROLA; then
+                     espeak-ng). On this machine:
 %2
   --voice VOICE      a voice of the engine: for espeak-ng e.g. ja, en-us+f3, fr
                      (espeak-ng --voices; naming one without --engine picks
-                     espeak-ng), for Flite cmu_us_slt or cmu_us_kal, for
-                     Festival cmu_us_slt_arctic_hts
+                     espeak-ng, or MBROLA for mb-de6, mb-fr1, ...), for Flite
+                     cmu_us_slt or cmu_us_kal, for Festival
+                     cmu_us_slt_arctic_hts, for Open JTalk an HTS voice by name
+                     or path (nitech_jp_atr503_m001)
   -h, --help         Show this help.
   --version          Show the version.
 )";
@@ -247,9 +251,11 @@ public:
         if (espeakVoiceNamed)
             requested = voiceName.startsWith(QLatin1String("mb-"), Qt::CaseInsensitive) ? Engine::Mbrola : Engine::Espeak;
         // An MBROLA voice's language is known once it is open.
-        const std::string language = !languageName.isEmpty() || !espeakVoiceNamed ? std::string(asked->language)
-            : requested == Engine::Espeak ? voiceName.section(QLatin1Char('+'), 0, 0).toLower().toStdString()
-                                          : std::string();
+        const bool mbrolaVoiceNamed = requested == Engine::Mbrola && !voiceName.isEmpty();
+        const std::string language = !languageName.isEmpty() ? std::string(asked->language)
+            : mbrolaVoiceNamed                               ? std::string()
+            : espeakVoiceNamed                               ? voiceName.section(QLatin1Char('+'), 0, 0).toLower().toStdString()
+                                                             : std::string(asked->language);
         // An engine chosen for the user that fails gives way to the next one
         // of the table that speaks the language; one asked for by name does
         // not. A voice named for MBROLA is its own test of being installed.

@@ -7,6 +7,7 @@
 #include "tests/support/WorkDir.h"
 #include "core/TableText.h"
 #include "tools/EspeakVoice.h"
+#include "tools/Engines.h"
 #include "tools/SpeechEngine.h"
 #include "tools/PackCheck.h"
 #include "tools/VoiceAudio.h"
@@ -250,6 +251,10 @@ private slots:
     void sayPrintsTheFilesOfATime();
     void sayReportsAFileThatStaysSilent();
     void sayWithoutSoundFailsInOneLine();
+    void englishClipsAreCutClean_data();
+    void englishClipsAreCutClean();
+    void mbrolaPackPlaysAtTheVoicesOwnRate();
+    void firstRunNamesTheBetterVoicesItLacks();
     void badArgumentsFail_data();
     void badArgumentsFail();
     void helpNamesTheCommands();
@@ -1107,6 +1112,147 @@ void TestTools::sayWithoutSoundFailsInOneLine()
     QCOMPARE(run.exitCode, 1);
 }
 
+// Levels in dB of a clip's 10 ms windows: its loudest, its last, its first
+// and the quietest of the five after the first.
+struct EdgeLevels {
+    double loudest;
+    double last;
+    double first;
+    double dipAfterFirst;
+};
+
+EdgeLevels edgeLevels(const Samples& clip, int rate)
+{
+    const auto window = static_cast<std::size_t>(rate / 100);
+    const auto level = [&clip, window](std::size_t begin) {
+        double sum = 0.0;
+        for (std::size_t i = begin; i < begin + window && i < clip.size(); ++i)
+            sum += static_cast<double>(clip[i]) * clip[i];
+        return 10.0 * std::log10(sum / static_cast<double>(window) + 1e-9);
+    };
+    EdgeLevels levels{-1e9, level(clip.size() > window ? clip.size() - window : 0), level(0), 1e9};
+    for (std::size_t begin = 0; begin + window <= clip.size(); begin += window / 2)
+        levels.loudest = std::max(levels.loudest, level(begin));
+    for (std::size_t n = 1; n <= 5; ++n)
+        levels.dipAfterFirst = std::min(levels.dipAfterFirst, level(n * window));
+    return levels;
+}
+
+// A unit clip begins with its own word, not with a burst of the end of the
+// word before (Festival's waveform runs behind its word times), and a round ten
+// that ends an announcement fades as a phrase's end does instead of
+// stopping at full voice.
+void TestTools::englishClipsAreCutClean_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addRow("Festival") << "festival";
+    QTest::addRow("espeak-ng") << "espeak";
+}
+
+void TestTools::englishClipsAreCutClean()
+{
+    QFETCH(QString, engine);
+    if (!engineInstalled(*parseEngine(engine)))
+        QSKIP(qPrintable(engine + QStringLiteral(" is not installed")));
+    WorkDir work;
+    const ToolRun made = runTool({QStringLiteral("make"), QStringLiteral("--order"), QStringLiteral("english"),
+        QStringLiteral("--engine"), engine, QStringLiteral("voice")});
+    QVERIFY2(made.exitCode == 0, qPrintable(made.err));
+    const auto clip = [](const QString& name) { return decodeWav(QStringLiteral("voice/") + name, 22050, 1); };
+    for (int unit = 1; unit <= 9; ++unit) {
+        const QString name = QStringLiteral("0%1m.wav").arg(unit);
+        const auto wav = clip(name);
+        QVERIFY2(wav, qPrintable(name));
+        const EdgeLevels levels = edgeLevels(wav->samples, wav->rate);
+        // The end of the word before shows as a burst that falls silent
+        // before the word begins.
+        QVERIFY2(levels.dipAfterFirst > levels.first - 10.0,
+            qPrintable(QStringLiteral("%1 begins at %2 dB, then falls to %3 dB").arg(name).arg(levels.first).arg(levels.dipAfterFirst)));
+    }
+    for (const char* name : {"20m.wav", "30m.wav", "40m.wav", "50m.wav"}) {
+        const auto wav = clip(QLatin1String(name));
+        QVERIFY2(wav, name);
+        const EdgeLevels levels = edgeLevels(wav->samples, wav->rate);
+        QVERIFY2(levels.last < levels.loudest - 20.0,
+            qPrintable(QStringLiteral("%1 ends at %2 dB, its loudest %3 dB").arg(QLatin1String(name)).arg(levels.last).arg(levels.loudest)));
+    }
+}
+
+// A 16 kHz MBROLA voice's pack is written at 16 kHz: its header says the
+// rate MBROLA itself renders the voice at, and its words last as long as
+// the voice says them.
+void TestTools::mbrolaPackPlaysAtTheVoicesOwnRate()
+{
+    const QString mbrola = QStandardPaths::findExecutable(QStringLiteral("mbrola"));
+    const QString voiceFile = QStringLiteral("/usr/share/mbrola/fr1/fr1");
+    if (mbrola.isEmpty() || !QFileInfo(voiceFile).isFile())
+        QSKIP("MBROLA's French voice fr1 is not installed (Debian packages mbrola mbrola-fr1)");
+    WorkDir work;
+    // MBROLA's own rendering of a pause, at the voice's own rate.
+    work.writeFile(QStringLiteral("pause.pho"), "_ 100\n");
+    const ToolRun own = runProgram(mbrola, {voiceFile, work.filePath(QStringLiteral("pause.pho")), work.filePath(QStringLiteral("own.wav"))});
+    QVERIFY2(own.exitCode == 0, qPrintable(own.err));
+    const QByteArray ownWav = work.readFile(QStringLiteral("own.wav"));
+    QVERIFY(ownWav.size() >= 28);
+    const quint32 ownRate = qFromLittleEndian<quint32>(ownWav.constData() + 24);
+
+    const ToolRun made = runTool({QStringLiteral("make"), QStringLiteral("--order"), QStringLiteral("english"),
+        QStringLiteral("--voice"), QStringLiteral("mb-fr1"), QStringLiteral("voice")});
+    QVERIFY2(made.exitCode == 0, qPrintable(made.err));
+    const QByteArray clip = work.readFile(QStringLiteral("voice/08h.wav"));
+    QCOMPARE(qFromLittleEndian<quint32>(clip.constData() + 24), ownRate);
+
+    // The words as long as the voice says them at its own rate.
+    QString error;
+    const auto voice = EspeakVoice::open(QStringLiteral("mb-fr1"), error);
+    QVERIFY2(voice, qPrintable(error));
+    const Samples said = trimSilence(voice->speak("huit heures vingt-cinq."), static_cast<int>(ownRate));
+    const double saidSeconds = static_cast<double>(said.size()) / ownRate;
+    double packSeconds = 0.0;
+    for (const char* name : {"08h.wav", "25m.wav"}) {
+        const QByteArray wav = work.readFile(QStringLiteral("voice/") + QLatin1String(name));
+        packSeconds += static_cast<double>(monoSamples(wav).size()) / qFromLittleEndian<quint32>(wav.constData() + 24);
+    }
+    QVERIFY2(std::abs(packSeconds / saidSeconds - 1.0) < 0.15,
+        qPrintable(QStringLiteral("%1 s in the pack, %2 s said").arg(packSeconds).arg(saidSeconds)));
+}
+
+// On a machine without Open JTalk and MBROLA the first run makes what it
+// always made, and says once which of Debian's packages would give the
+// languages made with espeak-ng a more natural voice.
+void TestTools::firstRunNamesTheBetterVoicesItLacks()
+{
+    WorkDir work;
+    QProcessEnvironment environment = startEnvironment(work);
+    // Every program of the PATH but the two.
+    work.makeFolder(QStringLiteral("bin"));
+    QSet<QString> linked;
+    for (const QString& folder : environment.value(QStringLiteral("PATH")).split(QLatin1Char(':'), Qt::SkipEmptyParts))
+        for (const QFileInfo& program : QDir(folder).entryInfoList(QDir::Files | QDir::Executable)) {
+            const QString name = program.fileName();
+            if (name != QLatin1String("open_jtalk") && name != QLatin1String("mbrola") && !linked.contains(name)) {
+                linked.insert(name);
+                QVERIFY(QFile::link(program.absoluteFilePath(), work.filePath(QStringLiteral("bin/") + name)));
+            }
+        }
+    environment.insert(QStringLiteral("PATH"), work.filePath(QStringLiteral("bin")));
+    const ToolRun run = runProgram(QStringLiteral(ZEPA_START), {QStringLiteral("clock")}, environment);
+    QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+
+    for (const char* name : {"Japanese", "German", "French"}) {
+        const auto line = std::find_if(run.out.begin(), run.out.end(),
+            [name](const QString& l) { return l.startsWith(QLatin1String(name) + QLatin1Char(':')); });
+        QVERIFY2(line != run.out.end() && line->contains(QLatin1String(" made with espeak voice ")), name);
+    }
+    QCOMPARE(QDir(QStringLiteral("clock/Japanese")).entryList(QDir::Files).size(), packFileNames(kJapaneseWords).size());
+    const QStringList said = run.err.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(said.size(), 1);
+    QVERIFY2(said.first().startsWith(QLatin1String("zepatone-start: Japanese, German and French made with espeak-ng; ")), qPrintable(said.first()));
+    for (const Engine better : {Engine::OpenJTalk, Engine::Mbrola})
+        QVERIFY2(said.first().contains(tableText(engineInfo(better).packages)), qPrintable(said.first()));
+    QVERIFY2(said.first().contains(QLatin1String("(contrib non-free)")), qPrintable(said.first()));
+}
+
 void TestTools::badArgumentsFail_data()
 {
     QTest::addColumn<QStringList>("arguments");
@@ -1261,6 +1407,18 @@ void TestTools::commandLineAnswers_data()
     QTest::addRow("voice tool, unknown Flite voice")
         << voice << QStringList{"make", "--order", "english", "--engine", "flite", "--voice", "awb", "out"} << 1 << ""
         << "unknown Flite voice 'awb'";
+    QTest::addRow("voice tool, Open JTalk for Korean")
+        << voice << QStringList{"make", "--order", "japanese", "--language", "ko", "--engine", "open-jtalk", "out"} << 1 << ""
+        << "the open-jtalk engine speaks only Japanese, not ko";
+    QTest::addRow("voice tool, MBROLA for Italian")
+        << voice << QStringList{"make", "--order", "english", "--language", "it", "--engine", "mbrola", "out"} << 1 << ""
+        << "the mbrola engine speaks only German and French, not it";
+    QTest::addRow("voice tool, an espeak-ng voice named for MBROLA")
+        << voice << QStringList{"make", "--order", "english", "--engine", "mbrola", "--voice", "fr", "out"} << 1 << ""
+        << "'fr' is no MBROLA voice";
+    QTest::addRow("voice tool, engines") << voice << QStringList{"engines"} << 0 << "festival\t" << "";
+    QTest::addRow("voice tool, engines with an option") << voice << QStringList{"engines", "--order", "english"} << 2 << ""
+                                                        << "engines takes no option";
     QTest::addRow("starter --help") << start << QStringList{"--help"} << 0 << "Usage: zepatone-start" << "";
     QTest::addRow("starter -h before a folder") << start << QStringList{"-h", "somewhere"} << 0 << "Usage: zepatone-start" << "";
     QTest::addRow("starter --version") << start << QStringList{"--version"} << 0 << "zepatone-start " + version << "";
@@ -1359,6 +1517,10 @@ void TestTools::firstRunMakesEveryLanguage()
         QVERIFY2(run.out[i].contains(QStringLiteral(" made with %1 voice ").arg(tableText(engineInfo(engines[lines[i]]).name))),
             qPrintable(run.out[i]));
     }
+
+    // Nothing better to suggest where every better engine is there.
+    if (openJTalkInstalled() && mbrolaInstalled("de") && mbrolaInstalled("fr"))
+        QVERIFY2(!run.err.contains(QLatin1String("made with espeak-ng")), qPrintable(run.err));
 
     // The clock is started in the folder, with no argument.
     QCOMPARE(work.readFile(QStringLiteral("clock.note")), QFileInfo(QStringLiteral("clock folder")).canonicalFilePath().toUtf8() + "\n\n");
