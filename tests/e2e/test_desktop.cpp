@@ -108,6 +108,7 @@ public:
     [[nodiscard]] const Xvfb& xvfb() const { return m_xvfb; }
     [[nodiscard]] QString voiceFolder() const { return m_work.filePath(QStringLiteral("English")); }
     [[nodiscard]] QString soundFile() const { return m_work.filePath(QStringLiteral("sound.raw")); }
+    [[nodiscard]] QString settingsFile() const { return m_work.filePath(QStringLiteral("zepa01.ini")); }
 
     // The loudness of what has reached the output so far, 10 ms a step.
     [[nodiscard]] std::vector<double> heard() const
@@ -166,6 +167,7 @@ private slots:
     void languageSettingFromTheKeyboard_data();
     void languageSettingFromTheKeyboard();
     void stopWhileAClipPlays();
+    void quietHoursFromTheKeyboard();
     void cleanupTestCase() { m_menuClock.reset(); }
     void commandLine_data();
     void commandLine();
@@ -396,6 +398,83 @@ void TestDesktop::stopWhileAClipPlays()
         QVERIFY2(lastLoud < pressedAt + std::size_t(longest) + 30,
                  qPrintable(QStringLiteral("%1: sound %2 ms after the press").arg(key).arg((lastLoud - pressedAt) * 10)));
     }
+}
+
+// Setting > Quiet Hours… worked by keys alone on the real window: Alt+S
+// (which opens the first item's submenu too), Left back out of it, Down to
+// the item, Enter; in the dialog Space, Tab and typed digits, Enter
+// for O.K.; From equal to To refused with a message that Enter closes,
+// Escape then cancels. What O.K. took is what File > Save Setting writes.
+void TestDesktop::quietHoursFromTheKeyboard()
+{
+    if (!haveDesktopTools())
+        QSKIP("Xvfb or xdotool is not installed");
+    DesktopClock clock;
+    const QString failure =
+        clock.start(settingsWithAlarmAt(QTime::currentTime().addSecs(12 * 3600).toString(QStringLiteral("HH:mm"))));
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    const Xvfb& x = clock.xvfb();
+    const QString title = QStringLiteral("Quiet Hours");
+    const auto keys = [&x](const QStringList& names) {
+        for (const QString& name : names) {
+            x.xdotool({QStringLiteral("key"), name});
+            // Typed digits a moment apart still make one number for a list.
+            QThread::msleep(60);
+        }
+    };
+    // The pointer away from where the menus open, so that only keys choose.
+    x.xdotool({QStringLiteral("mousemove"), QStringLiteral("0"), QStringLiteral("0")});
+    const auto openDialog = [&] {
+        QVERIFY(!x.focusWindow(QStringLiteral("zepatone")).isEmpty());
+        keys({"alt+s"});
+        QThread::msleep(300);
+        keys({"Left", "Down", "Down", "Return"});
+        QVERIFY2(clock.shows(title, true, 5000), "Setting > Quiet Hours did not open the dialog");
+        const QString dialog = x.xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                                          QStringLiteral("^%1$").arg(title)});
+        x.xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), dialog});
+        // The dialog puts its focus on the check box once it is shown.
+        QThread::msleep(300);
+    };
+    const auto save = [&] {
+        QVERIFY(!x.focusWindow(QStringLiteral("zepatone")).isEmpty());
+        keys({"alt+f"});
+        QThread::msleep(200);
+        keys({"Down", "Return"});
+        QThread::msleep(500);
+    };
+    const auto saved = [&clock] {
+        QFile file(clock.settingsFile());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+
+    openDialog();
+    if (QTest::currentTestFailed())
+        return;
+    keys({"space", "Tab", "2", "3", "Tab", "3", "0", "Tab", "0", "6", "Tab", "1", "5", "Return"});
+    QVERIFY2(!clock.shows(title, false, 3000), "O.K. did not close the dialog");
+    save();
+    // Written after the alarm time, as the last pair.
+    QTRY_VERIFY_WITH_TIMEOUT(saved().endsWith("\r\n*QuietHours\r\n23:30-06:15\r\n"), 5000);
+
+    // From equal to To: refused, the dialog stays, Escape then leaves the
+    // hours as they were.
+    openDialog();
+    if (QTest::currentTestFailed())
+        return;
+    keys({"Tab", "Tab", "Tab", "2", "3", "Tab", "3", "0", "Return"});
+    QVERIFY2(clock.shows(title, true, 1000), "the dialog closed on From equal to To");
+    QThread::msleep(300);
+    const QString dialogs = x.xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                                       QStringLiteral("^%1$").arg(title)});
+    QCOMPARE(dialogs.split(QLatin1Char('\n')).size(), 2); // the dialog and its message
+    keys({"Return"});
+    QThread::msleep(300);
+    keys({"Escape"});
+    QVERIFY2(!clock.shows(title, false, 3000), "Escape did not close the dialog");
+    save();
+    QThread::msleep(300);
+    QVERIFY(saved().contains("*QuietHours\r\n23:30-06:15\r\n"));
 }
 
 void TestDesktop::commandLine_data()
