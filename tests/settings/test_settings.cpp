@@ -5,6 +5,7 @@
 #include "languages/frmLanSet.h"
 #include "core/AlarmTime.h"
 #include "core/IntervalTable.h"
+#include "schedule/QuietHoursDialog.h"
 #include "schedule/Scheduler.h"
 #include "settings/SettingsFile.h"
 #include "core/SettingsText.h"
@@ -18,6 +19,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -199,11 +201,13 @@ QString describe(const ChoiceState& state)
     QStringList rows;
     for (std::size_t i = 0; i < kSlotCount; ++i)
         rows << QStringLiteral("%1%2[%3]").arg(i).arg(state.inUse[i] ? QStringLiteral("+") : QString(), state.folderNames[i]);
-    return QStringLiteral("interval %1; selected %2 [%3]; alarm %4 [%5]; slots %6")
+    return QStringLiteral("interval %1; selected %2 [%3]; alarm %4 [%5]; slots %6; quiet %7; chime %8")
         .arg(state.markedInterval ? QString::number(*state.markedInterval) : QStringLiteral("none"))
         .arg(state.selectedSlot)
         .arg(state.languageFolder, state.alarmOn ? QStringLiteral("on") : QStringLiteral("off"), state.alarmTime,
-             rows.join(u' '));
+             rows.join(u' '),
+             state.quietHours ? QString::fromStdString(state.quietHours->text()) : QStringLiteral("off"),
+             state.chimeOn ? QStringLiteral("on") : QStringLiteral("off"));
 }
 
 // What the reading step's model predicts for a file, as the window shows it.
@@ -225,6 +229,8 @@ struct Choices {
     int selected = -1;          // none chosen when negative
     QString alarmText;          // typed into the alarm frame, when not empty
     bool alarmOn = false;
+    QString quietHours; // "22:00-07:00" taken in the Quiet Hours dialog, when not empty
+    bool chimeOn = false;
 };
 
 void make(frmZEPA& w, const Choices& choices)
@@ -256,6 +262,18 @@ void make(frmZEPA& w, const Choices& choices)
     }
     if (choices.alarmOn)
         w.mnuAlarmOn->trigger();
+    if (const std::optional<QuietHours> hours = QuietHours::parse(choices.quietHours.toStdString())) {
+        w.quietHoursItem->trigger();
+        QuietHoursDialog* dialog = w.scheduler().quietHoursDialog();
+        dialog->quietHoursBox->setChecked(true);
+        dialog->fromHour->setCurrentIndex(hours->from() / 60);
+        dialog->fromMinute->setCurrentIndex(hours->from() % 60);
+        dialog->toHour->setCurrentIndex(hours->to() / 60);
+        dialog->toMinute->setCurrentIndex(hours->to() % 60);
+        dialog->okButton->click();
+    }
+    if (choices.chimeOn)
+        w.chimeItem->trigger();
 }
 
 QStringList folderEntries()
@@ -500,6 +518,8 @@ void TestSettings::modelPredictsTheWindow()
         {"*ProgoN", {"Voice A"}},
         {"*GermoN", {"Voice B"}},
         {"*Prog", {"Voice A"}},
+        {"*QuietHours", {"22:00-07:00", "13:05-14:55", "oFF", "22:00-22:00"}},
+        {"*ChimeOn", {"oN", "oFF", "on", "yes"}},
         {"stray", {"line"}},
     };
     QRandomGenerator random(20261220);
@@ -911,6 +931,22 @@ void TestSettings::roundTrip_data()
     offTyped.alarmText = QStringLiteral("23:59");
     QTest::addRow("AlarmON off with a typed alarm time") << offTyped;
 
+    Choices quiet;
+    quiet.folders = {{2, QStringLiteral("English")}};
+    quiet.selected = 2;
+    quiet.quietHours = QStringLiteral("22:00-07:00");
+    QTest::addRow("quiet hours through the night") << quiet;
+
+    Choices quietAndChime = quiet;
+    quietAndChime.quietHours = QStringLiteral("13:05-14:55");
+    quietAndChime.chimeOn = true;
+    quietAndChime.alarmOn = true;
+    QTest::addRow("quiet hours in the day and the chime") << quietAndChime;
+
+    Choices chime;
+    chime.chimeOn = true;
+    QTest::addRow("the chime alone") << chime;
+
     Choices refused;
     refused.alarmText = QStringLiteral("later");
     QTest::addRow("an alarm time that is no time of day typed") << refused;
@@ -927,7 +963,9 @@ void TestSettings::roundTrip()
     make(first.w(), choices);
     QVERIFY(first.w().settings().mnuSaveSet_Click());
     const QByteArray written = dir.readFile(kFile);
-    QCOMPARE(written.count("\r\n"), 8 + 2 * choices.folders.size());
+    // The quiet hours and the chime add a pair each only while on.
+    QCOMPARE(written.count("\r\n"), 8 + 2 * choices.folders.size() + (choices.quietHours.isEmpty() ? 0 : 2)
+                                        + (choices.chimeOn ? 2 : 0));
     QCOMPARE(written.count('\n'), written.count("\r\n"));
 
     Program second;
@@ -944,6 +982,11 @@ void TestSettings::roundTrip()
     QCOMPARE(languageState(second.w()), expectedLanguage);
     QCOMPARE(alarmMarkAndLabel(second.w()), alarmMarkAndLabel(first.w()));
     QCOMPARE(alarmMinute(second.w()), alarmMinute(first.w()));
+    const std::optional<QuietHours>& quiet = second.w().scheduler().state().quietHours;
+    QCOMPARE(quiet ? QString::fromStdString(quiet->text()) : QString(), choices.quietHours);
+    QCOMPARE(second.w().quietHoursItem->text(), first.w().quietHoursItem->text());
+    QCOMPARE(second.w().scheduler().state().chimeOn, choices.chimeOn);
+    QCOMPARE(second.w().chimeItem->isChecked(), choices.chimeOn);
 
     QVERIFY(second.w().settings().mnuSaveSet_Click());
     QCOMPARE(dir.readFile(kFile), written);
