@@ -250,12 +250,13 @@ public:
         const bool espeakVoiceNamed = !requested && !voiceName.isEmpty();
         if (espeakVoiceNamed)
             requested = voiceName.startsWith(QLatin1String("mb-"), Qt::CaseInsensitive) ? Engine::Mbrola : Engine::Espeak;
-        // An MBROLA voice's language is known once it is open.
+        // An MBROLA voice named is tried in whatever language it speaks,
+        // which is known once it is open: it must say every phrase whole.
         const bool mbrolaVoiceNamed = requested == Engine::Mbrola && !voiceName.isEmpty();
-        const std::string language = !languageName.isEmpty() ? std::string(asked->language)
-            : mbrolaVoiceNamed                               ? std::string()
-            : espeakVoiceNamed                               ? voiceName.section(QLatin1Char('+'), 0, 0).toLower().toStdString()
-                                                             : std::string(asked->language);
+        const std::string language = mbrolaVoiceNamed ? std::string()
+            : !languageName.isEmpty()                 ? std::string(asked->language)
+            : espeakVoiceNamed                        ? voiceName.section(QLatin1Char('+'), 0, 0).toLower().toStdString()
+                                                      : std::string(asked->language);
         // An engine chosen for the user that fails gives way to the next one
         // of the table that speaks the language; one asked for by name does
         // not. A voice named for MBROLA is its own test of being installed.

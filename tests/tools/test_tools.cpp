@@ -254,6 +254,7 @@ private slots:
     void englishClipsAreCutClean_data();
     void englishClipsAreCutClean();
     void mbrolaPackPlaysAtTheVoicesOwnRate();
+    void mbrolaVoiceThatLacksDiphonesIsRefused();
     void firstRunNamesTheBetterVoicesItLacks();
     void badArgumentsFail_data();
     void badArgumentsFail();
@@ -1215,6 +1216,20 @@ void TestTools::mbrolaPackPlaysAtTheVoicesOwnRate()
     }
     QVERIFY2(std::abs(packSeconds / saidSeconds - 1.0) < 0.15,
         qPrintable(QStringLiteral("%1 s in the pack, %2 s said").arg(packSeconds).arg(saidSeconds)));
+}
+
+// MBROLA's Spanish voice lacks diphones the Spanish words need: it would
+// say them with silent gaps, so it makes no pack.
+void TestTools::mbrolaVoiceThatLacksDiphonesIsRefused()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("mbrola")).isEmpty() || !QFileInfo(QStringLiteral("/usr/share/mbrola/es2/es2")).isFile())
+        QSKIP("MBROLA's Spanish voice es2 is not installed (Debian packages mbrola mbrola-es2)");
+    WorkDir work;
+    const ToolRun made = runTool({QStringLiteral("make"), QStringLiteral("--order"), QStringLiteral("english"),
+        QStringLiteral("--voice"), QStringLiteral("mb-es2"), QStringLiteral("voice")});
+    QCOMPARE(made.exitCode, 1);
+    QVERIFY2(made.err.startsWith(QLatin1String("zepatone-voice: the MBROLA voice mb-es2 lacks diphones of '")), qPrintable(made.err));
+    QVERIFY(QDir(QStringLiteral("voice")).entryList(QDir::Files).isEmpty());
 }
 
 // On a machine without Open JTalk and MBROLA the first run makes what it
