@@ -7,29 +7,27 @@
 
 #include <QDir>
 #include <QSaveFile>
-#include <QTemporaryDir>
-
-ChimeFile::ChimeFile() = default;
-ChimeFile::~ChimeFile() = default;
+#include <QStandardPaths>
 
 QString ChimeFile::path()
 {
     if (m_tried)
         return m_path;
     m_tried = true;
-    m_folder = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/zepatone-XXXXXX"));
-    if (!m_folder->isValid()) {
-        qCWarning(lcSpeech).noquote() << "the chime cannot be made, so it is not heard:" << m_folder->errorString();
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) + QStringLiteral("/zepatone");
+    if (!QDir().mkpath(folder)) {
+        qCWarning(lcSpeech).noquote() << "the chime cannot be made, so it is not heard: no folder" << folder;
         return m_path;
     }
-    const QString path = m_folder->filePath(QString::fromLatin1(kChimeFileName));
-    QSaveFile file(path);
+    // Written whole and then put in place, so that a clock starting beside
+    // this one never plays half of it.
+    QSaveFile file(folder + QLatin1Char('/') + QString::fromLatin1(kChimeFileName));
     const std::vector<std::int16_t> samples = chimeSamples(PlayerStream::kPreferredRate);
     if (!file.open(QIODevice::WriteOnly) || file.write(pcm16Wav(samples, PlayerStream::kPreferredRate, 1)) < 0
         || !file.commit()) {
         qCWarning(lcSpeech).noquote() << "the chime cannot be made, so it is not heard:" << file.errorString();
         return m_path;
     }
-    m_path = path;
+    m_path = file.fileName();
     return m_path;
 }

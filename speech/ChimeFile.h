@@ -2,27 +2,18 @@
 
 #include <QString>
 
-#include <memory>
-
-class QTemporaryDir;
-
 // The clock's own chime as a file the media device plays like any clip:
-// made at the output rate and written once, when it is first asked for,
-// into a folder of this program's own that goes when the program ends.
+// made at the output rate and written, when it is first asked for, as
+// zepatone/chime.wav in the user's runtime folder, which the session
+// empties when it ends. One name for every run, so a clock that is killed
+// leaves nothing behind that the next does not reuse.
 class ChimeFile final {
 public:
-    ChimeFile();
-    ~ChimeFile();
-
-    ChimeFile(const ChimeFile&) = delete;
-    ChimeFile& operator=(const ChimeFile&) = delete;
-
     // Empty when it cannot be written; that is told once, and the chime
     // is then not heard.
     [[nodiscard]] QString path();
 
 private:
-    std::unique_ptr<QTemporaryDir> m_folder;
     QString m_path;
     bool m_tried = false;
 };
