@@ -113,6 +113,10 @@ ClockBus::ClockBus(frmZEPA& window, QDBusConnection connection)
         return;
     }
 
+    // A missed alarm is told on the desktop whether or not this clock holds
+    // the name: it is this clock's alarm that was missed.
+    connect(&window.scheduler(), &Scheduler::alarmMissed, this, &ClockBus::tellDesktop);
+
     m_endpoint = new ClockBusEndpoint(
         window.announcer(), this, [this] { m_window.announcer().cmdNowTime_Click(); },
         [this] {
@@ -155,6 +159,20 @@ ClockBus::~ClockBus()
         m_thread->wait();
     }
     delete m_endpoint;
+}
+
+void ClockBus::tellDesktop(const QString& text)
+{
+    QDBusMessage notify = QDBusMessage::createMethodCall(QString::fromLatin1(kNotificationsService), QString::fromLatin1(kNotificationsPath),
+                                                         QString::fromLatin1(kNotificationsService), QStringLiteral("Notify"));
+    const QVariantMap hints{{QStringLiteral("desktop-entry"), QStringLiteral("zepatone")},
+                            {QStringLiteral("urgency"), QVariant::fromValue(uchar(2))}};
+    notify << QStringLiteral("Zepatone") << uint(0) << QStringLiteral("zepatone") << QStringLiteral("Alarm missed") << text
+           << QStringList() << hints << int(-1);
+    // Not waited for: a desktop without a notification service answers
+    // with an error, and the warning has been written all the same.
+    if (!m_connection.send(notify))
+        qCDebug(lcApp) << "the missed alarm could not be told on the desktop:" << m_connection.lastError().message();
 }
 
 void ClockBus::refreshProperties()

@@ -24,6 +24,10 @@ struct BusProperties {
     friend bool operator==(const BusProperties&, const BusProperties&) = default;
 };
 
+// The desktop's notification service, told of a missed alarm.
+inline constexpr char kNotificationsService[] = "org.freedesktop.Notifications";
+inline constexpr char kNotificationsPath[] = "/org/freedesktop/Notifications";
+
 // The running clock as it offers itself on the bus: SpeakTime() does what
 // a press of Time does, StopAlarm() what Stop does, and five read-only
 // properties tell the selected language's caption, the interval, the alarm
@@ -52,6 +56,7 @@ public:
 
 private:
     void refreshProperties();
+    void tellDesktop(const QString& text);
 
     frmZEPA& m_window;
     QDBusConnection m_connection;

@@ -43,8 +43,14 @@ void ClockFace::Timer1_Tick()
 
 void ClockFace::ShowDateCaption()
 {
-    m_window->setWindowTitle(dateCaption(m_clock.now().date(), QLocale::system()));
+    m_captionDate = m_clock.now().date();
+    m_window->setWindowTitle(dateCaption(m_captionDate, QLocale::system()));
     qCDebug(lcClock) << "date caption" << m_window->windowTitle();
+}
+
+bool ClockFace::showsAnotherDayThan(const QDate& day) const
+{
+    return m_captionDate.isValid() && m_captionDate != day;
 }
 
 void ClockFace::startAtNextSecond(QTimer* Timer1) const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QDate>
+
 class Clock;
 class QLabel;
 class QTimer;
@@ -13,6 +15,9 @@ public:
 
     void Timer1_Tick();
     void ShowDateCaption();
+    // The title shows a date, and it is not this day: the clock slept or
+    // was set across a midnight.
+    [[nodiscard]] bool showsAnotherDayThan(const QDate& day) const;
 
     // Starts the face timer to fall due this long after the next whole
     // second of the clock: the face then changes within a few ms of the true
@@ -26,4 +31,5 @@ private:
     QLabel* m_lblAMPM;
     QLabel* m_lblTime;
     QWidget* m_window;
+    QDate m_captionDate; // the date the title shows; none before the first caption
 };

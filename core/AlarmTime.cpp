@@ -69,3 +69,8 @@ QString alarmLabelText(const QString& alarmTime)
 {
     return QStringLiteral("alarm ") + alarmTime;
 }
+
+QString missedAlarmText(const QString& alarmTime)
+{
+    return QStringLiteral("The alarm at %1 was missed while the computer was asleep.").arg(alarmTime);
+}

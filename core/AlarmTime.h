@@ -22,3 +22,8 @@ inline constexpr std::string_view kAlarmBoxStartText = "8:00";
 
 // The alarm time label's text for an "hh:mm" alarm time: "alarm 08:00".
 [[nodiscard]] QString alarmLabelText(const QString& alarmTime);
+
+// What the user is told, once, of an alarm minute that passed while the
+// clock was not running its ticks (asleep or stopped): "The alarm at 08:00
+// was missed while the computer was asleep."
+[[nodiscard]] QString missedAlarmText(const QString& alarmTime);

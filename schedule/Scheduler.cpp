@@ -98,13 +98,19 @@ void Scheduler::Timer2_Tick()
         else
             m_announcer.cmdNowTime_Click();
     }
-    if (MidnightRuleFires(m_clock.now().time()))
+    // Besides the first minute of each day, any tick that finds the title a
+    // day behind (after a sleep, or the clock set across midnight) puts it right.
+    const QDateTime midnightNow = m_clock.now();
+    if (MidnightRuleFires(midnightNow.time()) || m_face.showsAnotherDayThan(midnightNow.date()))
         m_face.ShowDateCaption();
     const QDateTime alarmNow = m_clock.now();
-    if (AlarmRuleFires(alarmNow.time(), m_state.alarmText) && m_stoppedMinute != minuteOf(alarmNow)) {
+    if (AlarmRuleFires(alarmNow, m_state.alarmText) && m_stoppedMinute != minuteOf(alarmNow)) {
         qCDebug(lcSchedule) << "alarm rule: the alarm rings at" << m_state.alarmText;
         cmdAlarmTest_Click();
+    } else if (alarmMinutePassedUnrung(m_lastAlarmCheck, alarmNow, m_state.alarmText)) {
+        tellAlarmMissed();
     }
+    m_lastAlarmCheck = alarmNow;
     warmUpAhead();
 }
 
@@ -121,7 +127,7 @@ void Scheduler::warmUpAhead()
         return;
     const bool announced = IntervalRuleFires(next.time(), m_state.intInterval)
         && !QuietHoursRuleHolds(next.time(), m_state.quietHours);
-    if (announced || AlarmRuleFires(next.time(), m_state.alarmText)) {
+    if (announced || AlarmRuleFires(next, m_state.alarmText)) {
         m_warmedUpFor = next;
         m_announcer.warmUpFor(next, announced && m_state.chimeOn);
     }
@@ -141,7 +147,20 @@ bool Scheduler::alarmFrameOpen() const
 void Scheduler::mnuAlarmTime_Click()
 {
     m_controls.Timer2->stop();
+    // No alarm starts while the frame is open; an alarm minute it spans is
+    // not one the computer slept through.
+    m_lastAlarmCheck = QDateTime();
     m_controls.fraAlarmSet->show();
+}
+
+// Nothing rings late: the user is only told, once, in the diagnostics and
+// on the desktop.
+void Scheduler::tellAlarmMissed()
+{
+    const std::optional<QTime> alarm = parseAlarmTime(m_state.alarmText);
+    const QString text = missedAlarmText(alarm ? formatAlarmTime(*alarm) : m_state.alarmText);
+    qCWarning(lcSchedule).noquote() << text;
+    emit alarmMissed(text);
 }
 
 void Scheduler::restoreAlarmTime(const QTime& time)

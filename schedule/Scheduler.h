@@ -110,12 +110,16 @@ public:
 signals:
     // After every change of state(), once the controls show it.
     void stateChanged(const ScheduleState& state);
+    // An alarm minute passed while no tick ran (the computer asleep, the
+    // clock stopped); text says so in the user's words.
+    void alarmMissed(const QString& text);
 
 private:
     void update(const ScheduleState& next);
     void showState();
     void startTimer2AtNextSecond();
     void warmUpAhead();
+    void tellAlarmMissed();
     [[nodiscard]] bool alarmFrameOpen() const;
 
     const Clock& m_clock;
@@ -130,6 +134,8 @@ private:
     // Stop holds for the rest of the minute it was pressed in; the alarm
     // rule starts the alarm again only in another minute.
     std::optional<qint64> m_stoppedMinute;
+    // When the alarm rule last looked; none while the frame is open.
+    QDateTime m_lastAlarmCheck;
     // The minute last warmed up for, so that each is prepared once.
     QDateTime m_warmedUpFor;
     QuietHoursDialog* m_quietHoursDialog = nullptr; // deletes itself on closing

@@ -14,7 +14,7 @@ ZEPA_VOICE_PACKAGES=(open-jtalk open-jtalk-mecab-naist-jdic hts-voice-nitech-jp-
 # pocketsphinx and its English model serve the voice benchmark only; the
 # private sound server and its tools, the sound server's stream test and the
 # sound benchmark; the load, the sound benchmark only; the time zones, the
-# quiet hours' rows on the nights the clocks change.
+# quiet hours' and the alarm's rows on the nights the clocks change.
 ZEPA_TEST_PACKAGES=(clang libclang-rt-14-dev xvfb xauth xdotool dbus lintian desktop-file-utils appstream man-db
                     pocketsphinx pocketsphinx-en-us pulseaudio pulseaudio-utils stress-ng tzdata)
 

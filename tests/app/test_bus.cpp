@@ -132,6 +132,28 @@ public slots:
                               &recorder, SLOT(propertiesChanged(QString, QVariantMap, QStringList)));
 }
 
+// The desktop's notification service, played by the test.
+class NotificationService final : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
+
+public:
+    struct Notice {
+        QString appName;
+        QString summary;
+        QString body;
+    };
+    QList<Notice> notices;
+
+public slots:
+    uint Notify(const QString& appName, uint, const QString&, const QString& summary, const QString& body,
+                const QStringList&, const QVariantMap&, int)
+    {
+        notices.append({appName, summary, body});
+        return uint(notices.size());
+    }
+};
+
 QStringList pathsIn(const QString& folder, const QStringList& names)
 {
     QStringList paths;
@@ -182,6 +204,8 @@ private slots:
     void propertiesFollowTheMenus();
     void alarmTimeChangesOnlyAsTheLabelDoes();
     void propertiesCannotBeSet();
+    void missedAlarmIsToldOnTheDesktop_data();
+    void missedAlarmIsToldOnTheDesktop();
     void secondClockRunsWithoutTheName();
     void noSessionBusIsToldOnce();
     void speakOnceAsksTheRunningClock();
@@ -452,6 +476,52 @@ void TestBus::alarmTimeChangesOnlyAsTheLabelDoes()
     w.cmdAlrmOK->click();
     QCOMPARE(box->text(), QStringLiteral("9:15"));
     expect(QStringLiteral("09:15"), false);
+    QVERIFY(folder.untouched());
+}
+
+void TestBus::missedAlarmIsToldOnTheDesktop_data()
+{
+    QTest::addColumn<bool>("serviceThere");
+    QTest::addRow("with a notification service") << true;
+    QTest::addRow("without one") << false;
+}
+
+void TestBus::missedAlarmIsToldOnTheDesktop()
+{
+    QFETCH(bool, serviceThere);
+    const QString text = QStringLiteral("The alarm at 07:30 was missed while the computer was asleep.");
+    Folder folder;
+    Client desktop(m_address);
+    NotificationService service;
+    if (serviceThere) {
+        QVERIFY(desktop.bus.registerObject(QString::fromLatin1(kNotificationsPath), &service, QDBusConnection::ExportAllSlots));
+        QVERIFY(desktop.bus.registerService(QString::fromLatin1(kNotificationsService)));
+    }
+    RunningClock clock(m_address, QTime(7, 29, 50));
+    Scheduler& scheduler = clock.window.scheduler();
+    scheduler.Timer2_Tick();
+
+    // Stopped for five minutes across the alarm minute.
+    clock.clock.set(clock.clock.now().addSecs(300));
+    QTest::ignoreMessage(QtWarningMsg, qPrintable(text));
+    scheduler.Timer2_Tick();
+    clock.clock.advanceMs(1000);
+    scheduler.Timer2_Tick();
+
+    QVERIFY(!clock.window.tmrAlarmInt->isActive());
+    if (serviceThere) {
+        QTRY_COMPARE(service.notices.size(), 1);
+        QCOMPARE(service.notices[0].appName, QStringLiteral("Zepatone"));
+        QCOMPARE(service.notices[0].summary, QStringLiteral("Alarm missed"));
+        QCOMPARE(service.notices[0].body, text);
+        QTest::qWait(200);
+        QCOMPARE(service.notices.size(), 1);
+        desktop.bus.unregisterService(QString::fromLatin1(kNotificationsService));
+        desktop.bus.unregisterObject(QString::fromLatin1(kNotificationsPath));
+    } else {
+        // The clock goes on answering on the bus.
+        QCOMPARE(desktop.property(QStringLiteral("AlarmTime")), QStringLiteral("07:30"));
+    }
     QVERIFY(folder.untouched());
 }
 

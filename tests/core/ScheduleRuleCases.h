@@ -212,7 +212,7 @@ struct QuietHoursCase {
         {"New York, autumn: 01:30 in winter time speaks", "00:00-01:30", "1min", kNoAlarm, kNewYork, kNewYorkAutumn, {1, 30, 0}, -5, true, false},
         {"New York, autumn: the night's hours hold in the repeated hour", kNight, "15min", kNoAlarm, kNewYork, kNewYorkAutumn, {1, 45, 0}, -5, false, false},
         {"New York, autumn: an alarm in the quiet hours rings in summer time", "00:00-02:00", "1min", u"1:30", kNewYork, kNewYorkAutumn, {1, 30, 0}, -4, false, true},
-        {"New York, autumn: an alarm in the quiet hours rings again in winter time", "00:00-02:00", "1min", u"1:30", kNewYork, kNewYorkAutumn, {1, 30, 0}, -5, false, true},
+        {"New York, autumn: an alarm in the quiet hours does not ring again in winter time", "00:00-02:00", "1min", u"1:30", kNewYork, kNewYorkAutumn, {1, 30, 0}, -5, false, false},
     };
     // clang-format on
 
@@ -226,3 +226,36 @@ struct QuietHoursCase {
     }
     return rows;
 }
+
+// A daily alarm on a day the clocks change, and on an ordinary day: it rings
+// once, at the local time (with its offset from UTC) given. In spring a
+// minute the clocks skip rings at the first minute after the skip; in
+// autumn a minute the clocks go back through rings the first time only.
+struct AlarmNightCase {
+    const char* name;
+    const char* zone;
+    int year;
+    int month;
+    int day;
+    const char* alarmText;
+    const char* ringsAt; // "HH:mm:ss+hh:mm"
+};
+
+// clang-format off
+inline constexpr std::array kAlarmNightCases{
+    AlarmNightCase{"Berlin, spring, inside the skipped hour", "Europe/Berlin", 2026, 3, 29, "2:30", "03:00:00+02:00"},
+    AlarmNightCase{"Berlin, spring, the first skipped minute", "Europe/Berlin", 2026, 3, 29, "2:00", "03:00:00+02:00"},
+    AlarmNightCase{"Berlin, spring, the last skipped minute", "Europe/Berlin", 2026, 3, 29, "2:59", "03:00:00+02:00"},
+    AlarmNightCase{"Berlin, spring, the minute before the skip", "Europe/Berlin", 2026, 3, 29, "1:59", "01:59:00+01:00"},
+    AlarmNightCase{"Berlin, spring, the minute after the skip", "Europe/Berlin", 2026, 3, 29, "3:00", "03:00:00+02:00"},
+    AlarmNightCase{"Berlin, autumn, inside the repeated hour", "Europe/Berlin", 2026, 10, 25, "2:30", "02:30:00+02:00"},
+    AlarmNightCase{"Berlin, autumn, the first repeated minute", "Europe/Berlin", 2026, 10, 25, "2:00", "02:00:00+02:00"},
+    AlarmNightCase{"Berlin, autumn, the minute after the repeat", "Europe/Berlin", 2026, 10, 25, "3:00", "03:00:00+01:00"},
+    AlarmNightCase{"Berlin, an ordinary day", "Europe/Berlin", 2026, 3, 4, "2:30", "02:30:00+01:00"},
+    AlarmNightCase{"New York, spring, inside the skipped hour", "America/New_York", 2026, 3, 8, "2:30", "03:00:00-04:00"},
+    AlarmNightCase{"New York, spring, the minute before the skip", "America/New_York", 2026, 3, 8, "1:59", "01:59:00-05:00"},
+    AlarmNightCase{"New York, autumn, inside the repeated hour", "America/New_York", 2026, 11, 1, "1:30", "01:30:00-04:00"},
+    AlarmNightCase{"New York, autumn, the last repeated minute", "America/New_York", 2026, 11, 1, "1:59", "01:59:00-04:00"},
+    AlarmNightCase{"New York, autumn, after the repeated hour", "America/New_York", 2026, 11, 1, "2:30", "02:30:00-05:00"},
+};
+// clang-format on

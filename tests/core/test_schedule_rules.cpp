@@ -1,7 +1,9 @@
+#include "core/AlarmTime.h"
 #include "core/IntervalTable.h"
 #include "core/QuietHours.h"
 #include "core/ScheduleRules.h"
 #include "tests/core/ScheduleRuleCases.h"
+#include "tests/support/LocalZone.h"
 
 #include <QDateTime>
 #include <QTest>
@@ -37,6 +39,10 @@ private slots:
     void quietHoursText();
     void quietHoursFromTheLists_data();
     void quietHoursFromTheLists();
+    void alarmMomentOnClockChanges_data();
+    void alarmMomentOnClockChanges();
+    void alarmMinutePassedUnrung_data();
+    void alarmMinutePassedUnrung();
     void minuteOfMoment_data();
     void minuteOfMoment();
 };
@@ -91,7 +97,72 @@ void TestScheduleRules::alarmRule()
     QFETCH(QString, alarmText);
     QFETCH(QTime, now);
     QFETCH(bool, fires);
-    QCOMPARE(AlarmRuleFires(now, alarmText), fires);
+    QCOMPARE(AlarmRuleFires(QDateTime(QDate(2026, 3, 4), now), alarmText), fires);
+}
+
+void TestScheduleRules::alarmMomentOnClockChanges_data()
+{
+    QTest::addColumn<QByteArray>("zone");
+    QTest::addColumn<QDate>("day");
+    QTest::addColumn<QString>("alarmText");
+    QTest::addColumn<QString>("ringsAt");
+    for (const AlarmNightCase& row : kAlarmNightCases)
+        QTest::addRow("%s", row.name) << QByteArray(row.zone) << QDate(row.year, row.month, row.day)
+                                      << QString::fromLatin1(row.alarmText) << QString::fromLatin1(row.ringsAt);
+}
+
+void TestScheduleRules::alarmMomentOnClockChanges()
+{
+    QFETCH(QByteArray, zone);
+    QFETCH(QDate, day);
+    QFETCH(QString, alarmText);
+    QFETCH(QString, ringsAt);
+    const LocalZone local(zone.constData());
+    const QDateTime noon(day, QTime(12, 0));
+
+    const std::optional<QDateTime> moment = alarmMomentOn(day, *parseAlarmTime(alarmText), noon);
+
+    QVERIFY(moment.has_value());
+    QCOMPARE(moment->date(), day);
+    QCOMPARE(wallTimeAndOffset(*moment), ringsAt);
+    QVERIFY(AlarmRuleFires(*moment, alarmText));
+    QVERIFY(AlarmRuleFires(moment->addSecs(20), alarmText));
+    QVERIFY(!AlarmRuleFires(moment->addSecs(21), alarmText));
+    QVERIFY(!AlarmRuleFires(moment->addSecs(-1), alarmText));
+    // An hour on, the clocks may read the alarm minute again: it does not ring.
+    QVERIFY(!AlarmRuleFires(moment->addSecs(3600), alarmText));
+}
+
+void TestScheduleRules::alarmMinutePassedUnrung_data()
+{
+    QTest::addColumn<QDateTime>("lastCheck");
+    QTest::addColumn<QDateTime>("now");
+    QTest::addColumn<QString>("missed"); // the moment, or empty
+
+    const QDate day(2026, 3, 4);
+    const auto at = [day](int h, int m, int s, int dayOffset = 0) { return QDateTime(day.addDays(dayOffset), QTime(h, m, s)); };
+    QTest::addRow("ticks a second apart miss nothing") << at(7, 59, 59) << at(8, 0, 0) << QString();
+    QTest::addRow("a tick inside the 21 seconds rings, it misses nothing") << at(7, 50, 0) << at(8, 0, 20) << QString();
+    QTest::addRow("asleep over the whole 21 seconds") << at(7, 50, 0) << at(8, 0, 21) << "2026-03-04T08:00:00";
+    QTest::addRow("asleep from inside the 21 seconds: it rang") << at(8, 0, 5) << at(9, 0, 0) << QString();
+    QTest::addRow("asleep until before the alarm") << at(6, 0, 0) << at(7, 59, 0) << QString();
+    QTest::addRow("asleep across midnight past yesterday's alarm") << at(23, 0, 0, -1) << at(0, 10, 0) << QString();
+    QTest::addRow("asleep from yesterday evening past this morning's") << at(21, 0, 0, -1) << at(9, 0, 0) << "2026-03-04T08:00:00";
+    QTest::addRow("asleep for days: the last alarm is the one told") << at(7, 0, 0, -3) << at(7, 0, 0) << "2026-03-03T08:00:00";
+    QTest::addRow("no check before: nothing to tell") << QDateTime() << at(9, 0, 0) << QString();
+    QTest::addRow("the clock set back: nothing to tell") << at(9, 0, 0) << at(7, 0, 0) << QString();
+}
+
+void TestScheduleRules::alarmMinutePassedUnrung()
+{
+    QFETCH(QDateTime, lastCheck);
+    QFETCH(QDateTime, now);
+    QFETCH(QString, missed);
+
+    const std::optional<QDateTime> moment = ::alarmMinutePassedUnrung(lastCheck, now, QStringLiteral("8:00"));
+
+    QCOMPARE(moment ? moment->toString(Qt::ISODate) : QString(), missed);
+    QVERIFY(!::alarmMinutePassedUnrung(lastCheck, now, QStringLiteral("abc")));
 }
 
 void TestScheduleRules::quietHoursRule_data()
@@ -128,7 +199,7 @@ void TestScheduleRules::quietHoursRule()
     QCOMPARE(quiet.has_value(), quietHours != QLatin1String("oFF"));
     const QTime now = moment.time();
     QCOMPARE(IntervalRuleFires(now, std::int16_t(interval)) && !QuietHoursRuleHolds(now, quiet), announces);
-    QCOMPARE(AlarmRuleFires(now, alarmText), rings);
+    QCOMPARE(AlarmRuleFires(moment, alarmText), rings);
 }
 
 void TestScheduleRules::quietHoursText_data()

@@ -93,7 +93,7 @@ void ScheduleRig::tick()
 {
     const QDateTime startedAt = clock.now();
     const bool wasRinging = ringing();
-    SchedulerTick record{startedAt, scheduler->state().intAlarmCount, 0, false, 0};
+    SchedulerTick record{startedAt, scheduler->state().intAlarmCount, 0, false, 0, false};
 
     m_source = Source::Scheduler;
     scheduler->Timer2_Tick();
@@ -108,6 +108,7 @@ void ScheduleRig::tick()
     record.countAfter = scheduler->state().intAlarmCount;
     record.ringingAfter = ringing();
     record.announcementsAfter = announcements.size();
+    record.startedRinging = !wasRinging && ringing();
     schedulerTicks.append(record);
 }
 

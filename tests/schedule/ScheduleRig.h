@@ -38,6 +38,7 @@ public:
         int countAfter;
         bool ringingAfter;
         qsizetype announcementsAfter; // size of announcements after the tick
+        bool startedRinging;          // the alarm rang after the tick and not before
     };
 
     struct RepeatTick {

@@ -6,6 +6,7 @@
 #include "schedule/Scheduler.h"
 #include "tests/core/ScheduleRuleCases.h"
 #include "tests/schedule/ScheduleRig.h"
+#include "tests/support/LocalZone.h"
 #include "tests/support/TestWav.h"
 #include "tests/support/WorkDir.h"
 
@@ -103,6 +104,8 @@ private slots:
 
     void midnightRule_data();
     void midnightRule();
+    void titleCatchesUpWithTheDay_data();
+    void titleCatchesUpWithTheDay();
     void midnightAnnouncesBeforeTheNewDate();
     void alarmAtMidnightRingsAfterTheNewDate();
     void rulesReadTheClockAfterTheAnnouncement();
@@ -114,6 +117,8 @@ private slots:
 
     void alarmRule_data();
     void alarmRule();
+    void alarmRingsOnceOnNightsTheClocksChange_data();
+    void alarmRingsOnceOnNightsTheClocksChange();
     void alarmStartCoversTheWindow();
     void startingAgainKeepsTheRepeatPhase();
     void stopTakesItsKeysAsTheyGoDown_data();
@@ -126,6 +131,8 @@ private slots:
     void okDuringTheAlarmMinute_data();
     void okDuringTheAlarmMinute();
     void noAlarmWhileTheFrameIsOpen();
+    void missedAlarmIsToldOnce_data();
+    void missedAlarmIsToldOnce();
     void openingTheFrameLetsARingingAlarmGoOn();
     void announcedAlarmMinuteSpeaksFirst();
 
@@ -439,6 +446,50 @@ void TestSchedule::alarmAtMidnightRingsAfterTheNewDate()
     QVERIFY(rig.ringing());
 }
 
+void TestSchedule::titleCatchesUpWithTheDay_data()
+{
+    QTest::addColumn<QDateTime>("stoppedAt");
+    QTest::addColumn<QDateTime>("goesOnAt");
+    QTest::addColumn<bool>("refreshed"); // by the first tick after going on
+    QTest::addColumn<bool>("missesTheAlarm"); // 08:00 passed meanwhile
+
+    const QDateTime lateEvening = on(kDay, QTime(23, 59, 40));
+    QTest::addRow("stopped 180 s across midnight") << lateEvening << on(kDay.addDays(1), QTime(0, 2, 40)) << true << false;
+    QTest::addRow("asleep until the next afternoon") << lateEvening << on(kDay.addDays(1), QTime(15, 17, 3)) << true << true;
+    QTest::addRow("asleep across two midnights") << on(kDay, QTime(12, 0)) << on(kDay.addDays(2), QTime(9, 30)) << true << true;
+    QTest::addRow("clock set forward past midnight") << on(kDay, QTime(14, 0)) << on(kDay.addDays(1), QTime(14, 0, 1)) << true << true;
+    QTest::addRow("clock set back a day") << on(kDay, QTime(14, 0)) << on(kDay.addDays(-1), QTime(14, 0)) << true << false;
+    QTest::addRow("asleep within one day") << on(kDay, QTime(1, 0)) << on(kDay, QTime(23, 59, 30)) << false << true;
+}
+
+// The first tick after the clock goes on puts the title right when its day
+// has gone by, wherever in the day it finds itself.
+void TestSchedule::titleCatchesUpWithTheDay()
+{
+    QFETCH(QDateTime, stoppedAt);
+    QFETCH(QDateTime, goesOnAt);
+    QFETCH(bool, refreshed);
+    QFETCH(bool, missesTheAlarm);
+    ScheduleRig rig(stoppedAt.addSecs(-5));
+    rig.face->ShowDateCaption();
+    const QString before = rig.window.windowTitle();
+    rig.runUntil(stoppedAt);
+    TitleWatcher watcher(rig);
+
+    if (missesTheAlarm)
+        QTest::ignoreMessage(QtWarningMsg, "The alarm at 08:00 was missed while the computer was asleep.");
+    rig.clock.set(goesOnAt);
+    rig.tick();
+
+    QCOMPARE(rig.window.windowTitle(), dateCaption(refreshed ? goesOnAt.date() : stoppedAt.date(), QLocale::system()));
+    QCOMPARE(watcher.ringingAtChange.size(), refreshed ? 1 : 0);
+    QCOMPARE(before, dateCaption(stoppedAt.date(), QLocale::system()));
+    // The ticks after say nothing more, unless it is the first minute of a day.
+    rig.runUntil(goesOnAt.addSecs(3));
+    if (goesOnAt.time() >= QTime(0, 1))
+        QCOMPARE(watcher.ringingAtChange.size(), refreshed ? 1 : 0);
+}
+
 void TestSchedule::rulesReadTheClockAfterTheAnnouncement()
 {
     // Three files of 20 s: the announcement of 23:59 ends in the new day.
@@ -639,6 +690,41 @@ void TestSchedule::alarmRule()
     QCOMPARE(rig.announcements.size(), 0);
 }
 
+void TestSchedule::alarmRingsOnceOnNightsTheClocksChange_data()
+{
+    QTest::addColumn<QByteArray>("zone");
+    QTest::addColumn<QDate>("day");
+    QTest::addColumn<QString>("alarmText");
+    QTest::addColumn<QStringList>("startsAt");
+    for (const AlarmNightCase& row : kAlarmNightCases)
+        QTest::addRow("%s", row.name) << QByteArray(row.zone) << QDate(row.year, row.month, row.day)
+                                      << QString::fromLatin1(row.alarmText) << QStringList{QString::fromLatin1(row.ringsAt)};
+}
+
+// The whole night, tick by tick, from the evening before to the morning
+// after, with the clock walking the time line as a real one does.
+void TestSchedule::alarmRingsOnceOnNightsTheClocksChange()
+{
+    QFETCH(QByteArray, zone);
+    QFETCH(QDate, day);
+    QFETCH(QString, alarmText);
+    QFETCH(QStringList, startsAt);
+    const LocalZone local(zone.constData());
+    ScheduleRig rig(on(day.addDays(-1), QTime(23, 30)), 130);
+    rig.setAlarmTime(alarmText);
+
+    rig.runUntil(on(day, QTime(5, 0)));
+
+    QStringList starts;
+    for (const ScheduleRig::SchedulerTick& tick : rig.schedulerTicks)
+        if (tick.startedRinging)
+            starts << wallTimeAndOffset(tick.at);
+    QCOMPARE(starts, startsAt);
+    QVERIFY(!rig.ringing());
+    // Each started run spoke to its end: 21 repeats after its last start.
+    QVERIFY(rig.announcementsBy(Source::Repeat) >= 21);
+}
+
 void TestSchedule::alarmStartCoversTheWindow()
 {
     ScheduleRig rig(on(kDay, QTime(8, 0)));
@@ -783,6 +869,12 @@ void TestSchedule::everyTickUpToSecond20StartsTheAlarmAgain()
     const int repeatsAfterLastStart = int(std::count_if(rig.announcements.cbegin() + lastStart,
         rig.announcements.cend(), [](const auto& a) { return a.source == Source::Repeat; }));
     QCOMPARE(repeatsAfterLastStart, 21);
+    // In all, with announcements shorter than a second: one a second from
+    // second 1 to second 40 of the alarm minute.
+    const QVector<QDateTime> repeats = rig.announcementTimesBy(Source::Repeat);
+    QCOMPARE(repeats.size(), 40);
+    QCOMPARE(repeats.first().time().second(), 1);
+    QCOMPARE(repeats.last().time().second(), 40);
     QVERIFY(!rig.ringing());
     QVERIFY(rig.controls.cmdAlarmStop->isHidden());
     QCOMPARE(rig.scheduler->state().intAlarmCount, std::int16_t(0));
@@ -898,6 +990,57 @@ void TestSchedule::noAlarmWhileTheFrameIsOpen()
     rig.runUntil(QTime(8, 2, 30));
     QVERIFY(!rig.ringing());
     QCOMPARE(rig.announcementTimesBy(Source::Scheduler), QVector<QDateTime>{on(kDay, QTime(8, 2, 0, kTick))});
+}
+
+void TestSchedule::missedAlarmIsToldOnce_data()
+{
+    QTest::addColumn<QTime>("stoppedAt");
+    QTest::addColumn<int>("stoppedForSeconds");
+    QTest::addColumn<bool>("frameOpen"); // the frame, not a sleep, held the scheduler
+    QTest::addColumn<bool>("rings");     // after going on
+    QTest::addColumn<bool>("told");
+
+    QTest::addRow("asleep across the alarm minute") << QTime(7, 59, 50) << 300 << false << false << true;
+    QTest::addRow("asleep until just past second 20") << QTime(7, 59, 50) << 31 << false << false << true;
+    QTest::addRow("asleep until second 15: it rings late") << QTime(7, 59, 50) << 25 << false << true << false;
+    QTest::addRow("asleep for more than a day") << QTime(20, 0) << 30 * 3600 << false << false << true;
+    QTest::addRow("asleep before the alarm minute") << QTime(7, 0) << 3000 << false << false << false;
+    QTest::addRow("asleep from inside the alarm minute: it rang") << QTime(8, 0, 5) << 600 << false << false << false;
+    QTest::addRow("the frame open across the alarm minute") << QTime(7, 59, 50) << 300 << true << false << false;
+}
+
+// Nothing catches up: the alarm minute that passed while no tick ran is
+// told once, and nothing rings for it.
+void TestSchedule::missedAlarmIsToldOnce()
+{
+    QFETCH(QTime, stoppedAt);
+    QFETCH(int, stoppedForSeconds);
+    QFETCH(bool, frameOpen);
+    QFETCH(bool, rings);
+    QFETCH(bool, told);
+    ScheduleRig rig(on(kDay, stoppedAt.addSecs(-3)));
+    QStringList tellings;
+    QObject::connect(rig.scheduler.get(), &Scheduler::alarmMissed, [&](const QString& text) { tellings << text; });
+    rig.runUntil(stoppedAt);
+    const bool rangBefore = rig.ringing();
+    if (frameOpen)
+        rig.openAlarmFrame();
+
+    const QDateTime goesOn = on(kDay, stoppedAt).addSecs(stoppedForSeconds);
+    if (told)
+        QTest::ignoreMessage(QtWarningMsg, "The alarm at 08:00 was missed while the computer was asleep.");
+    rig.clock.set(goesOn);
+    if (frameOpen)
+        rig.pressOK();
+    else
+        rig.tick();
+
+    QCOMPARE(tellings, told ? QStringList{QStringLiteral("The alarm at 08:00 was missed while the computer was asleep.")} : QStringList{});
+    QCOMPARE(rig.ringing(), rings || rangBefore);
+    rig.runUntil(goesOn.addSecs(90));
+    QCOMPARE(tellings.size(), told ? 1 : 0);
+    if (!rings && !rangBefore)
+        QCOMPARE(rig.announcementsBy(Source::Repeat), 0);
 }
 
 void TestSchedule::openingTheFrameLetsARingingAlarmGoOn()
