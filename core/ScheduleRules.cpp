@@ -33,6 +33,9 @@ namespace {
 
 // The seconds 0 to 20 of the alarm minute, in which a tick starts the alarm.
 constexpr qint64 kAlarmStartWindowMs = 21 * 1000;
+// The most the clocks skip at once anywhere (two hours, in a few places
+// and years), with room to spare.
+constexpr int kLongestSkipSeconds = 3 * 3600;
 
 [[nodiscard]] QDateTime atMSecs(const QDateTime& like, qint64 ms)
 {
@@ -100,6 +103,12 @@ bool AlarmRuleFires(const QDateTime& now, const QString& alarmText)
     const std::optional<QTime> alarm = parseAlarmTime(alarmText);
     if (!alarm)
         return false;
+    // Only at its own hour and minute on the dial, or at the end of a skip
+    // over it, can the alarm minute be now; every other tick is spared the
+    // work on the time line.
+    const int pastOnTheDial = QTime(alarm->hour(), alarm->minute()).secsTo(now.time());
+    if (pastOnTheDial < 0 || pastOnTheDial > kLongestSkipSeconds)
+        return false;
     const std::optional<QDateTime> moment = alarmMomentOn(now.date(), *alarm, now);
     if (!moment)
         return false;
@@ -109,8 +118,11 @@ bool AlarmRuleFires(const QDateTime& now, const QString& alarmText)
 
 std::optional<QDateTime> alarmMinutePassedUnrung(const QDateTime& lastCheck, const QDateTime& now, const QString& alarmText)
 {
+    // 21 seconds cannot pass wholly between two checks closer than that.
+    if (!lastCheck.isValid() || lastCheck.msecsTo(now) <= kAlarmStartWindowMs)
+        return std::nullopt;
     const std::optional<QTime> alarm = parseAlarmTime(alarmText);
-    if (!alarm || !lastCheck.isValid() || lastCheck >= now)
+    if (!alarm)
         return std::nullopt;
     // However long the gap, the alarm moment of today or yesterday is the
     // last one that passed in it.
