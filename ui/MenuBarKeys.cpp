@@ -1,6 +1,7 @@
 #include "ui/MenuBarKeys.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMainWindow>
 #include <QMenu>
@@ -36,11 +37,16 @@ MenuBarKeys::MenuBarKeys(QMainWindow* window)
             reach(first);
     });
     m_bar->installEventFilter(this);
+    for (QAction* item : m_bar->actions())
+        if (QMenu* menu = item->menu())
+            menu->installEventFilter(this);
 }
 
 void MenuBarKeys::addItemKey(QAction* item, Qt::Key initial)
 {
     m_initials.insert(initial, item);
+    if (QMenu* menu = item->menu())
+        menu->installEventFilter(this);
     auto* shortcut = new QShortcut(QKeySequence(Qt::ALT | initial), m_bar->window());
     connect(shortcut, &QShortcut::activated, this, [this, item] {
         if (item->menu())
@@ -59,15 +65,25 @@ void MenuBarKeys::reach(QAction* item)
 {
     if (!canBeChosen(item))
         return;
-    if (QMenu* menu = item->menu()) {
-        leave();
-        // The bar opens the menu before it returns, so its first item can
-        // be highlighted at once.
-        m_bar->setActiveAction(item);
-        if (menu->isVisible())
-            menu->setActiveAction(firstChoosable(menu->actions()));
+    QMenu* menu = item->menu();
+    if (!menu) {
+        hold(item);
         return;
     }
+    leave();
+    // The bar opens the menu before it returns. Its first item is then
+    // highlighted as Down highlights it: QMenu::setActiveAction would also
+    // open that item's submenu at once, which would take the arrow keys.
+    m_bar->setActiveAction(item);
+    if (!menu->isVisible() || !firstChoosable(menu->actions()))
+        return;
+    menu->setActiveAction(nullptr);
+    QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+    QCoreApplication::sendEvent(menu, &down);
+}
+
+void MenuBarKeys::hold(QAction* item)
+{
     // Keys reach the item through the bar, which takes the focus while it
     // is highlighted and hands it back when it is left.
     if (!m_held)
@@ -93,11 +109,43 @@ void MenuBarKeys::leave()
     if (m_bar->hasFocus() && m_focusBefore)
         m_focusBefore->setFocus(Qt::MenuBarFocusReason);
     m_focusBefore = nullptr;
+    showFocus();
+}
+
+void MenuBarKeys::closeMenu(QMenu* menu)
+{
+    // Hidden, not left to Qt's Escape, which would hand the keyboard to the
+    // bar without showing it there; the popup's end gives the focus back
+    // to the window's focused control.
+    menu->hide();
+    m_bar->setActiveAction(nullptr);
+    showFocus();
+}
+
+void MenuBarKeys::showFocus() const
+{
+    // The control now working from the keyboard shows its focus, as after
+    // Tab, though the mouse may have been used last.
+    QWidget* window = m_bar->window();
+    window->setAttribute(Qt::WA_KeyboardFocusChange);
+    if (QWidget* focused = window->focusWidget())
+        focused->update();
 }
 
 bool MenuBarKeys::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched != m_bar || !m_held)
+    // A menu of the bar gets the keys only while no submenu of it is open:
+    // Escape there closes the submenu alone.
+    if (watched != m_bar) {
+        if (event->type() != QEvent::KeyPress || static_cast<QKeyEvent*>(event)->key() != Qt::Key_Escape)
+            return false;
+        if (auto* menu = qobject_cast<QMenu*>(watched); menu && menu->isVisible() && m_bar->actions().contains(menu->menuAction())) {
+            closeMenu(menu);
+            return true;
+        }
+        return false;
+    }
+    if (!m_held)
         return false;
     if (event->type() == QEvent::FocusOut) {
         // Gone elsewhere (a click, another window): the highlight goes too.

@@ -6,16 +6,20 @@
 
 class QAction;
 class QMainWindow;
+class QMenu;
 class QMenuBar;
 class QWidget;
 
 // Keys for a window's menu bar whose captions carry no mnemonics. F10
 // reaches the bar's first item and each item can be given a key of its own
 // (Alt with its initial). An item with a menu opens it with its first item
-// highlighted, so that Enter alone chooses it. An item without a menu acts
-// as a menu-bar item does on the desktop: F10 highlights it, and Enter,
-// Space or its initial then chooses it; Escape or F10 leaves the bar; its
-// own key chooses it at once.
+// highlighted, so that Enter alone chooses it; a submenu there stays shut
+// until Right or Enter opens it. An item without a menu acts as a menu-bar
+// item does on the desktop: F10 highlights it, and Enter, Space or its
+// initial then chooses it; Escape or F10 leaves the bar; its own key chooses
+// it at once. Escape out of a menu leaves the bar at once: the keyboard goes
+// back to the control that had it, its focus shown, never to a bar that
+// holds it unseen.
 class MenuBarKeys final : public QObject {
 public:
     explicit MenuBarKeys(QMainWindow* window);
@@ -31,8 +35,11 @@ protected:
 
 private:
     void reach(QAction* item);
+    void hold(QAction* item);
     void choose(QAction* item);
     void leave();
+    void closeMenu(QMenu* menu);
+    void showFocus() const;
     [[nodiscard]] QAction* firstItem() const;
 
     QMenuBar* m_bar;

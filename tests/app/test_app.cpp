@@ -79,6 +79,8 @@ private slots:
     void everyControlAndItemHasAnAccessibleName();
     void menusOpenFromTheKeyboard_data();
     void menusOpenFromTheKeyboard();
+    void escapeGivesTheKeyboardBack_data();
+    void escapeGivesTheKeyboardBack();
     void tabReachesTheAlarmControls();
     void endAndCloseEndTheProgram_data();
     void endAndCloseEndTheProgram();
@@ -476,6 +478,9 @@ void TestApp::menusOpenFromTheKeyboard()
     QAction* item = active->menu()->activeAction();
     QVERIFY2(item, "no item is highlighted");
     QCOMPARE(item->objectName(), highlighted);
+    // A highlighted submenu stays shut until Enter or Right opens it.
+    if (item->menu())
+        QVERIFY(!item->menu()->isVisible());
 
     // Enter alone chooses it: an item runs, a submenu opens.
     QSignalSpy chosen(item, &QAction::triggered);
@@ -488,6 +493,44 @@ void TestApp::menusOpenFromTheKeyboard()
         QCOMPARE(chosen.size(), 1);
     }
     f.window->languages().closeDialog();
+}
+
+void TestApp::escapeGivesTheKeyboardBack_data()
+{
+    QTest::addColumn<QList<QKeyCombination>>("keys"); // the last one is Escape
+    QTest::addColumn<bool>("withLanguages");         // a zepa01.ini that puts slots in use
+    const QKeyCombination escape(Qt::Key_Escape);
+    QTest::addRow("F10, Escape") << QList<QKeyCombination>{QKeyCombination(Qt::Key_F10), escape} << true;
+    QTest::addRow("Alt+S, Escape") << QList<QKeyCombination>{QKeyCombination(Qt::ALT, Qt::Key_S), escape} << true;
+    QTest::addRow("Alt+S, Right, Escape, Escape")
+        << QList<QKeyCombination>{QKeyCombination(Qt::ALT, Qt::Key_S), QKeyCombination(Qt::Key_Right), escape, escape} << true;
+    QTest::addRow("Alt+L on an empty menu, Escape") << QList<QKeyCombination>{QKeyCombination(Qt::ALT, Qt::Key_L), escape} << false;
+}
+
+// One Escape out of a menu leaves the bar: no menu is open, nothing of the
+// bar is highlighted, and Time has the keyboard with its focus shown.
+void TestApp::escapeGivesTheKeyboardBack()
+{
+    QFETCH(QList<QKeyCombination>, keys);
+    QFETCH(bool, withLanguages);
+    Fixture f;
+    if (withLanguages)
+        f.workDir.writeFile(QStringLiteral("zepa01.ini"), "*EngloN\r\nEnglish\r\n*Language\r\nEnglish\r\n");
+    f.window->frmZEPA_Load();
+    f.window->show();
+    QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+    QVERIFY(!f.window->testAttribute(Qt::WA_KeyboardFocusChange));
+    for (const QKeyCombination key : keys) {
+        QWidget* receiver = QApplication::activePopupWidget();
+        if (!receiver)
+            receiver = QApplication::focusWidget();
+        QVERIFY(receiver);
+        QTest::keyClick(receiver, key.key(), key.keyboardModifiers());
+    }
+    QVERIFY(!QApplication::activePopupWidget());
+    QVERIFY(!f.window->menuBar()->activeAction());
+    QCOMPARE(QApplication::focusWidget(), f.window->cmdNowTime);
+    QVERIFY(f.window->testAttribute(Qt::WA_KeyboardFocusChange));
 }
 
 void TestApp::tabReachesTheAlarmControls()

@@ -18,6 +18,7 @@
 #include <memory>
 #include <cmath>
 #include <numeric>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -68,8 +69,9 @@ QString run(const QString& program, const QStringList& arguments, int timeoutMs 
 // sound it plays captured by SDL's disk driver.
 class DesktopClock final {
 public:
-    // Empty when all went well, else what did not.
-    QString start(const QByteArray& settings)
+    // Empty when all went well, else what did not. Without settings the
+    // folder holds no zepa01.ini.
+    QString launch(const std::optional<QByteArray>& settings)
     {
         if (!m_work.isValid())
             return QStringLiteral("no working folder");
@@ -77,10 +79,11 @@ public:
                                                   QStringLiteral("--voice"), QStringLiteral("en"), voiceFolder()})
                 .isEmpty())
             return QStringLiteral("no voice pack");
-        QFile file(m_work.filePath(QStringLiteral("zepa01.ini")));
-        if (!file.open(QIODevice::WriteOnly) || file.write(settings) != settings.size())
-            return QStringLiteral("no settings file");
-        file.close();
+        if (settings) {
+            QFile file(settingsFile());
+            if (!file.open(QIODevice::WriteOnly) || file.write(*settings) != settings->size())
+                return QStringLiteral("no settings file");
+        }
         if (m_xvfb.display().isEmpty())
             return QStringLiteral("Xvfb did not start");
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -94,9 +97,22 @@ public:
         m_process.start(QStringLiteral(ZEPA_CLOCK), {});
         if (!m_process.waitForStarted())
             return QStringLiteral("the clock did not start");
-        if (m_xvfb.focusWindow(QStringLiteral("zepatone")).isEmpty())
+        return {};
+    }
+
+    // Waits for the clock's window and gives it the keyboard focus.
+    QString waitForWindow()
+    {
+        m_window = m_xvfb.focusWindow(QStringLiteral("zepatone"));
+        if (m_window.isEmpty())
             return QStringLiteral("the clock's window did not appear");
         return {};
+    }
+
+    QString start(const std::optional<QByteArray>& settings)
+    {
+        QString failure = launch(settings);
+        return failure.isEmpty() ? waitForWindow() : failure;
     }
 
     ~DesktopClock()
@@ -109,6 +125,109 @@ public:
     [[nodiscard]] QString voiceFolder() const { return m_work.filePath(QStringLiteral("English")); }
     [[nodiscard]] QString soundFile() const { return m_work.filePath(QStringLiteral("sound.raw")); }
     [[nodiscard]] QString settingsFile() const { return m_work.filePath(QStringLiteral("zepa01.ini")); }
+    // The main window's id, as xdotool names it.
+    [[nodiscard]] const QString& window() const { return m_window; }
+
+    // Keys pressed one after the other, as a user types them, each given a
+    // moment to take effect (a menu to open) before the next.
+    void press(const QStringList& keys) const
+    {
+        for (const QString& key : keys) {
+            m_xvfb.xdotool({QStringLiteral("key"), key});
+            QThread::msleep(150);
+        }
+    }
+
+    // How many menus are open: each shown menu is a window of its own,
+    // titled with the program's name.
+    [[nodiscard]] int openMenus() const
+    {
+        const QStringList shown = m_xvfb.xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--class"),
+                                                  QStringLiteral("zepatone")})
+                                      .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        return int(std::count_if(shown.begin(), shown.end(), [this](const QString& window) {
+            return m_xvfb.xdotool({QStringLiteral("getwindowname"), window}) == QLatin1String("zepatone");
+        }));
+    }
+
+    // Whether something is heard within the given time from now on, the
+    // clock then given time to fall quiet again.
+    [[nodiscard]] bool speaks(int withinMs) const
+    {
+        const std::size_t before = heard().size();
+        const QDeadlineTimer deadline(withinMs);
+        while (!deadline.hasExpired()) {
+            const std::vector<double> now = heard();
+            if (std::any_of(now.begin() + long(std::min(before, now.size())), now.end(), [](double v) { return v > kSilence; })) {
+                waitForQuiet();
+                return true;
+            }
+            QThread::msleep(50);
+        }
+        return false;
+    }
+
+    // Until half a second has passed with nothing loud reaching the output.
+    void waitForQuiet() const
+    {
+        const QDeadlineTimer deadline(10000);
+        while (!deadline.hasExpired()) {
+            const std::vector<double> now = heard();
+            const auto loud = std::find_if(now.rbegin(), now.rend(), [](double v) { return v > kSilence; });
+            if (loud == now.rend() || std::distance(now.rbegin(), loud) > 50)
+                return;
+            QThread::msleep(100);
+        }
+    }
+
+    // The value zepa01.ini holds under the key after File > Save Setting,
+    // chosen from the keyboard: the File menu's second item.
+    [[nodiscard]] QByteArray savedSetting(const QByteArray& key) const
+    {
+        QFile::remove(settingsFile());
+        press({QStringLiteral("alt+f"), QStringLiteral("Down"), QStringLiteral("Return")});
+        QFile file(settingsFile());
+        const QDeadlineTimer deadline(5000);
+        while (!file.exists() && !deadline.hasExpired())
+            QThread::msleep(50);
+        if (!file.open(QIODevice::ReadOnly))
+            return "(not saved)";
+        const QList<QByteArray> lines = file.readAll().split('\n');
+        for (qsizetype i = 0; i + 1 < lines.size(); ++i)
+            if (lines[i].trimmed() == "*" + key)
+                return lines[i + 1].trimmed();
+        return "(no such key)";
+    }
+
+    // Opens and closes the program's other windows from the keyboard, as a
+    // user does before the alarm rings: the Language Setting dialog and the
+    // Info box. Empty when all went well, else what did not.
+    QString openAndCloseOtherWindows() const
+    {
+        if (m_xvfb.focusWindow(QStringLiteral("zepatone")).isEmpty())
+            return QStringLiteral("no window to work in");
+        press({QStringLiteral("alt+f"), QStringLiteral("Return")});
+        const QString setting = QStringLiteral("Language Setting");
+        if (!shows(setting, true, 10000))
+            return QStringLiteral("the Language Setting did not open");
+        const QString dialog = m_xvfb.xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), setting});
+        m_xvfb.xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), dialog});
+        press({QStringLiteral("alt+c")});
+        if (shows(setting, false, 10000))
+            return QStringLiteral("the Language Setting did not close");
+        if (m_xvfb.focusWindow(QStringLiteral("zepatone")).isEmpty())
+            return QStringLiteral("the window went away");
+        press({QStringLiteral("alt+f"), QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return")});
+        const QString info = QStringLiteral("Zepatone ver 1.03");
+        if (!shows(info, true, 10000))
+            return QStringLiteral("the Info box did not open");
+        const QString box = m_xvfb.xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), info});
+        m_xvfb.xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), box});
+        press({QStringLiteral("Return")});
+        if (shows(info, false, 10000))
+            return QStringLiteral("the Info box did not close");
+        return {};
+    }
 
     // The loudness of what has reached the output so far, 10 ms a step.
     [[nodiscard]] std::vector<double> heard() const
@@ -139,6 +258,7 @@ private:
     QTemporaryDir m_work;
     Xvfb m_xvfb;
     QProcess m_process;
+    QString m_window;
 };
 
 bool haveDesktopTools()
@@ -149,12 +269,18 @@ bool haveDesktopTools()
     return true;
 }
 
-QByteArray settingsWithAlarmAt(const QString& alarm)
+QByteArray settingsWithAlarmAt(const QString& alarm, const QString& interval = QStringLiteral("Nothing"))
 {
-    return QStringLiteral("*TimeInterval\r\nNothing\r\n*EngloN\r\nEnglish\r\n*Language\r\nEnglish\r\n"
+    return QStringLiteral("*TimeInterval\r\n%2\r\n*EngloN\r\nEnglish\r\n*Language\r\nEnglish\r\n"
                           "*AlrmoN\r\noFF\r\n*AlmTim\r\n%1\r\n")
-        .arg(alarm)
+        .arg(alarm, interval)
         .toLatin1();
+}
+
+// An alarm time that will not ring while a test runs.
+QString halfADayAway()
+{
+    return QTime::currentTime().addSecs(12 * 3600).toString(QStringLiteral("HH:mm"));
 }
 
 } // namespace
@@ -166,15 +292,23 @@ private slots:
     void timeButtonSpeaksAndFileMenuEnds();
     void languageSettingFromTheKeyboard_data();
     void languageSettingFromTheKeyboard();
+    void menusFromTheKeyboard_data();
+    void menusFromTheKeyboard();
+    void escapeFromAnEmptyMenu();
     void stopWhileAClipPlays();
     void quietHoursFromTheKeyboard();
-    void cleanupTestCase() { m_menuClock.reset(); }
+    void cleanupTestCase()
+    {
+        m_menuClock.reset();
+        m_keysClock.reset();
+    }
     void commandLine_data();
     void commandLine();
 
 private:
-    // One clock serves every row of the keyboard's table.
+    // One clock serves every row of each keyboard table.
     std::unique_ptr<DesktopClock> m_menuClock;
+    std::unique_ptr<DesktopClock> m_keysClock;
 };
 
 void TestDesktop::timeButtonSpeaksAndFileMenuEnds()
@@ -312,7 +446,7 @@ void TestDesktop::languageSettingFromTheKeyboard()
         m_menuClock = std::make_unique<DesktopClock>();
         // The alarm half a day away: nothing speaks.
         const QString failure =
-            m_menuClock->start(settingsWithAlarmAt(QTime::currentTime().addSecs(12 * 3600).toString(QStringLiteral("HH:mm"))));
+            m_menuClock->start(settingsWithAlarmAt(halfADayAway()));
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
     }
     const DesktopClock& clock = *m_menuClock;
@@ -337,56 +471,155 @@ void TestDesktop::languageSettingFromTheKeyboard()
     }
 }
 
-// Space and Enter on Stop, pressed while a word of the alarm is playing,
-// stop the alarm on that one press: the announcement under way ends and no
-// other follows, neither a repeat nor one of Time. Two clocks ring at once,
-// one for each key, so that one alarm minute serves both.
+void TestDesktop::menusFromTheKeyboard_data()
+{
+    QTest::addColumn<QStringList>("keys");         // as xdotool names them
+    QTest::addColumn<int>("menus");                // how many are open after them
+    QTest::addColumn<bool>("timePressed");         // whether the last key pressed Time
+    QTest::addColumn<QByteArray>("interval");      // what Save Setting then writes; empty: not looked at
+    // The clock starts with the interval 1hour. A menu opened by its key
+    // highlights its first item without opening that item's submenu.
+    QTest::addRow("Alt+S opens Setting alone") << QStringList{"alt+s"} << 1 << false << QByteArray("1hour");
+    QTest::addRow("Alt+S, Right opens Time Announce Interval") << QStringList{"alt+s", "Right"} << 2 << false << QByteArray();
+    QTest::addRow("Alt+S, Down, Return opens Alarm and keeps the interval")
+        << QStringList{"alt+s", "Down", "Return"} << 2 << false << QByteArray("1hour");
+    QTest::addRow("Alt+S, Right, Return chooses Nothing") << QStringList{"alt+s", "Right", "Return"} << 0 << false
+                                                         << QByteArray("Nothing");
+    // One Escape out of a menu gives the keyboard back to the focused
+    // control: Time, which Space then presses.
+    QTest::addRow("F10, Escape, Space presses Time") << QStringList{"F10", "Escape", "space"} << 0 << true << QByteArray();
+    QTest::addRow("Alt+L, Escape, Space presses Time") << QStringList{"alt+l", "Escape", "space"} << 0 << true << QByteArray();
+    QTest::addRow("Alt+S, Right, Escape closes the submenu alone")
+        << QStringList{"alt+s", "Right", "Escape"} << 1 << false << QByteArray();
+    QTest::addRow("Alt+S, Right, Escape, Escape, Space presses Time")
+        << QStringList{"alt+s", "Right", "Escape", "Escape", "space"} << 0 << true << QByteArray();
+}
+
+// The menus worked with the keys a user presses, in the real window.
+void TestDesktop::menusFromTheKeyboard()
+{
+    QFETCH(QStringList, keys);
+    QFETCH(int, menus);
+    QFETCH(bool, timePressed);
+    QFETCH(QByteArray, interval);
+    if (!haveDesktopTools())
+        QSKIP("Xvfb or xdotool is not installed");
+    if (!m_keysClock) {
+        m_keysClock = std::make_unique<DesktopClock>();
+        const QString failure = m_keysClock->start(settingsWithAlarmAt(halfADayAway(), QStringLiteral("1hour")));
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    }
+    const DesktopClock& clock = *m_keysClock;
+    QVERIFY(!clock.xvfb().focusWindow(QStringLiteral("zepatone")).isEmpty());
+    QCOMPARE(clock.openMenus(), 0);
+
+    clock.press(keys);
+    const int open = clock.openMenus();
+    const bool spoke = timePressed && clock.speaks(5000);
+    // Whatever the row left open is closed before anything is compared, so
+    // that a failed row leaves the next one a window at rest.
+    for (int i = 0; i < open; ++i)
+        clock.press({QStringLiteral("Escape")});
+    QCOMPARE(open, menus);
+    QCOMPARE(spoke, timePressed);
+    if (!interval.isEmpty())
+        QCOMPARE(clock.savedSetting("TimeInterval"), interval);
+}
+
+// In a folder without zepa01.ini the Language menu has no item: its key
+// highlights the menu's name alone, and Escape gives the keyboard back.
+void TestDesktop::escapeFromAnEmptyMenu()
+{
+    if (!haveDesktopTools())
+        QSKIP("Xvfb or xdotool is not installed");
+    DesktopClock clock;
+    const QString failure = clock.start(std::nullopt);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+
+    // Space reaches Time, which says nothing without a language; F10 then
+    // opens File, whose first item Enter chooses.
+    clock.press({QStringLiteral("alt+l"), QStringLiteral("Escape"), QStringLiteral("space"), QStringLiteral("F10"),
+                 QStringLiteral("Return")});
+    QVERIFY2(clock.shows(QStringLiteral("Language Setting"), true, 5000), "F10, Enter did not open the Language Setting");
+}
+
+// Space, Return and keypad Enter on Stop, pressed while a word of the alarm
+// is playing, stop the alarm on that one press, whether the key comes from
+// the keyboard or is sent to the window, and after the program's other
+// windows have come and gone: the announcement under way ends and no other
+// follows, neither a repeat nor one of Time. One clock rings for each key and
+// way, all at one alarm minute.
 void TestDesktop::stopWhileAClipPlays()
 {
     if (!haveDesktopTools())
         QSKIP("Xvfb or xdotool is not installed");
-    // The alarm rings from the first tick in seconds 0 to 20 of its minute.
-    if (QTime::currentTime().second() > 10)
-        QThread::sleep(static_cast<unsigned long>(61 - QTime::currentTime().second()));
-    const QTime alarm = QTime::currentTime();
-    const QStringList keys{QStringLiteral("space"), QStringLiteral("Return")};
+    struct Press {
+        QString key;
+        bool toWindow; // sent to the window, as `xdotool key --window` does, or typed
+    };
+    const std::vector<Press> presses{{QStringLiteral("space"), false},   {QStringLiteral("Return"), false},
+                                     {QStringLiteral("KP_Enter"), false}, {QStringLiteral("space"), true},
+                                     {QStringLiteral("Return"), true},    {QStringLiteral("KP_Enter"), true}};
+    const auto name = [](const Press& press) {
+        return press.key + (press.toWindow ? QStringLiteral(" sent to the window") : QStringLiteral(" typed"));
+    };
+
+    // The alarm rings from the first tick in seconds 0 to 20 of its minute;
+    // the clocks are started and their other windows worked before it.
+    const QDateTime started = QDateTime::currentDateTime();
+    const QDateTime alarm = started.addSecs((started.time().second() < 25 ? 60 : 120) - started.time().second());
     std::vector<std::unique_ptr<DesktopClock>> clocks;
-    for (qsizetype i = 0; i < keys.size(); ++i) {
+    for (std::size_t i = 0; i < presses.size(); ++i) {
         clocks.push_back(std::make_unique<DesktopClock>());
-        const QString failure = clocks.back()->start(settingsWithAlarmAt(alarm.toString(QStringLiteral("HH:mm"))));
+        const QString failure = clocks.back()->launch(settingsWithAlarmAt(alarm.toString(QStringLiteral("HH:mm"))));
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
     }
+    for (std::size_t i = 0; i < clocks.size(); ++i) {
+        QString failure = clocks[i]->waitForWindow();
+        if (failure.isEmpty())
+            failure = clocks[i]->openAndCloseOtherWindows();
+        QVERIFY2(failure.isEmpty(), qPrintable(name(presses[i]) + QStringLiteral(": ") + failure));
+    }
+    QVERIFY2(QDateTime::currentDateTime() < alarm, "the clocks were not ready before the alarm minute");
 
+    // Every key and way is tried, and all that failed are told together.
+    QStringList failed;
     for (std::size_t i = 0; i < clocks.size(); ++i) {
         const DesktopClock& clock = *clocks[i];
-        const QString key = keys[qsizetype(i)];
+        const QString what = name(presses[i]);
         // The longest announcement the alarm's minute or the next can make.
         qsizetype longest = 0;
-        for (int minute : {alarm.minute(), (alarm.minute() + 1) % 60}) {
+        for (const QDateTime& moment : {alarm, alarm.addSecs(60)}) {
             qsizetype length = 0;
-            const int hour = alarm.addSecs(minute == alarm.minute() ? 0 : 60).hour();
-            for (const QString& name : spokenFileNames(ReadingOrder::English, hour % 12 == 0 ? 12 : hour % 12, minute)) {
-                const std::optional<DecodedWav> clip = decodeWav(QDir(clock.voiceFolder()).filePath(name), kRate, kChannels);
-                QVERIFY2(clip, qPrintable(name));
-                length += qsizetype(clip->frames()) / kWindowFrames;
+            const int hour = moment.time().hour();
+            for (const QString& clip : spokenFileNames(ReadingOrder::English, hour % 12 == 0 ? 12 : hour % 12, moment.time().minute())) {
+                const std::optional<DecodedWav> decoded = decodeWav(QDir(clock.voiceFolder()).filePath(clip), kRate, kChannels);
+                QVERIFY2(decoded, qPrintable(clip));
+                length += qsizetype(decoded->frames()) / kWindowFrames;
             }
             longest = std::max(longest, length);
         }
 
         // Past the first repeat, and in the middle of a word.
         std::size_t pressedAt = 0;
-        const QDeadlineTimer deadline(15000);
+        const QDeadlineTimer deadline(std::max<qint64>(0, QDateTime::currentDateTime().msecsTo(alarm)) + 30000);
         while (!deadline.hasExpired() && pressedAt == 0) {
             const std::vector<double> heard = clock.heard();
             const std::size_t loud = std::size_t(std::count_if(heard.begin(), heard.end(), [](double v) { return v > kSilence; }));
             if (heard.size() > 5 && loud > std::size_t(longest) && heard[heard.size() - 1] > kSilence
                 && heard[heard.size() - 2] > kSilence) {
-                clock.xvfb().xdotool({QStringLiteral("key"), key});
+                if (presses[i].toWindow)
+                    clock.xvfb().xdotool({QStringLiteral("key"), QStringLiteral("--window"), clock.window(), presses[i].key});
+                else
+                    clock.xvfb().xdotool({QStringLiteral("key"), presses[i].key});
                 pressedAt = heard.size();
             }
             QThread::msleep(10);
         }
-        QVERIFY2(pressedAt > 0, qPrintable(key + QStringLiteral(": the alarm was not heard")));
+        if (pressedAt == 0) {
+            failed << what + QStringLiteral(": the alarm was not heard");
+            continue;
+        }
 
         // A repeat follows at once on the one before; after the press only
         // what is left of the announcement under way may be heard.
@@ -395,14 +628,14 @@ void TestDesktop::stopWhileAClipPlays()
         const auto last = std::find_if(heard.rbegin(), heard.rend(), [](double v) { return v > kSilence; });
         QVERIFY(last != heard.rend());
         const std::size_t lastLoud = heard.size() - 1 - std::size_t(std::distance(heard.rbegin(), last));
-        QVERIFY2(lastLoud < pressedAt + std::size_t(longest) + 30,
-                 qPrintable(QStringLiteral("%1: sound %2 ms after the press").arg(key).arg((lastLoud - pressedAt) * 10)));
+        if (lastLoud >= pressedAt + std::size_t(longest) + 30)
+            failed << QStringLiteral("%1: sound %2 ms after the press").arg(what).arg((lastLoud - pressedAt) * 10);
     }
+    QVERIFY2(failed.isEmpty(), qPrintable(failed.join(QStringLiteral("; "))));
 }
 
-// Setting > Quiet Hours… worked by keys alone on the real window: Alt+S
-// (which opens the first item's submenu too), Left back out of it, Down to
-// the item, Enter; in the dialog Space, Tab and typed digits, Enter
+// Setting > Quiet Hours… worked by keys alone on the real window: Alt+S,
+// Down past Alarm to the item, Enter; in the dialog Space, Tab and typed digits, Enter
 // for O.K.; From equal to To refused with a message that Enter closes,
 // Escape then cancels. What O.K. took is what File > Save Setting writes.
 void TestDesktop::quietHoursFromTheKeyboard()
@@ -428,7 +661,7 @@ void TestDesktop::quietHoursFromTheKeyboard()
         QVERIFY(!x.focusWindow(QStringLiteral("zepatone")).isEmpty());
         keys({"alt+s"});
         QThread::msleep(300);
-        keys({"Left", "Down", "Down", "Return"});
+        keys({"Down", "Down", "Return"});
         QVERIFY2(clock.shows(title, true, 5000), "Setting > Quiet Hours did not open the dialog");
         const QString dialog = x.xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
                                           QStringLiteral("^%1$").arg(title)});
