@@ -28,6 +28,10 @@ AlarmKeys::AlarmKeys(QPushButton* cmdAlarmStop, QPushButton* cmdNowTime)
 
 void AlarmKeys::alarmStarted()
 {
+    // The keyboard may be elsewhere: with another program, or nowhere once
+    // a window of this one has closed and nothing handed it back. The
+    // ringing window asks for it, so that the next key reaches Stop.
+    m_stop->window()->activateWindow();
     m_stop->setFocus(Qt::OtherFocusReason);
 }
 

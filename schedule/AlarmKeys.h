@@ -17,7 +17,8 @@ class AlarmKeys final : public QObject {
 public:
     AlarmKeys(QPushButton* cmdAlarmStop, QPushButton* cmdNowTime);
 
-    // Stop is shown: it takes the focus.
+    // Stop is shown: its window asks for the keyboard and Stop takes the
+    // focus.
     void alarmStarted();
     // Stop is about to be hidden: Time takes the focus if Stop had it.
     void alarmStopping();

@@ -582,28 +582,28 @@ void TestDesktop::stopWhileAClipPlays()
     }
     QVERIFY2(QDateTime::currentDateTime() < alarm, "the clocks were not ready before the alarm minute");
 
-    // Every key and way is tried, and all that failed are told together.
-    QStringList failed;
-    for (std::size_t i = 0; i < clocks.size(); ++i) {
-        const DesktopClock& clock = *clocks[i];
-        const QString what = name(presses[i]);
-        // The longest announcement the alarm's minute or the next can make.
-        qsizetype longest = 0;
-        for (const QDateTime& moment : {alarm, alarm.addSecs(60)}) {
-            qsizetype length = 0;
-            const int hour = moment.time().hour();
-            for (const QString& clip : spokenFileNames(ReadingOrder::English, hour % 12 == 0 ? 12 : hour % 12, moment.time().minute())) {
-                const std::optional<DecodedWav> decoded = decodeWav(QDir(clock.voiceFolder()).filePath(clip), kRate, kChannels);
-                QVERIFY2(decoded, qPrintable(clip));
-                length += qsizetype(decoded->frames()) / kWindowFrames;
-            }
-            longest = std::max(longest, length);
+    // The longest announcement the alarm's minute or the next can make.
+    qsizetype longest = 0;
+    for (const QDateTime& moment : {alarm, alarm.addSecs(60)}) {
+        qsizetype length = 0;
+        const int hour = moment.time().hour();
+        for (const QString& clip : spokenFileNames(ReadingOrder::English, hour % 12 == 0 ? 12 : hour % 12, moment.time().minute())) {
+            const std::optional<DecodedWav> decoded = decodeWav(QDir(clocks.front()->voiceFolder()).filePath(clip), kRate, kChannels);
+            QVERIFY2(decoded, qPrintable(clip));
+            length += qsizetype(decoded->frames()) / kWindowFrames;
         }
+        longest = std::max(longest, length);
+    }
 
-        // Past the first repeat, and in the middle of a word.
-        std::size_t pressedAt = 0;
-        const QDeadlineTimer deadline(std::max<qint64>(0, QDateTime::currentDateTime().msecsTo(alarm)) + 30000);
-        while (!deadline.hasExpired() && pressedAt == 0) {
+    // Each clock gets its key past the first repeat, in the middle of a
+    // word; all ring at once, so they are watched side by side.
+    std::vector<std::size_t> pressedAt(clocks.size(), 0);
+    const QDeadlineTimer deadline(std::max<qint64>(0, QDateTime::currentDateTime().msecsTo(alarm)) + 30000);
+    while (!deadline.hasExpired() && std::count(pressedAt.begin(), pressedAt.end(), 0) > 0) {
+        for (std::size_t i = 0; i < clocks.size(); ++i) {
+            if (pressedAt[i] > 0)
+                continue;
+            const DesktopClock& clock = *clocks[i];
             const std::vector<double> heard = clock.heard();
             const std::size_t loud = std::size_t(std::count_if(heard.begin(), heard.end(), [](double v) { return v > kSilence; }));
             if (heard.size() > 5 && loud > std::size_t(longest) && heard[heard.size() - 1] > kSilence
@@ -612,24 +612,29 @@ void TestDesktop::stopWhileAClipPlays()
                     clock.xvfb().xdotool({QStringLiteral("key"), QStringLiteral("--window"), clock.window(), presses[i].key});
                 else
                     clock.xvfb().xdotool({QStringLiteral("key"), presses[i].key});
-                pressedAt = heard.size();
+                pressedAt[i] = heard.size();
             }
-            QThread::msleep(10);
         }
-        if (pressedAt == 0) {
+        QThread::msleep(10);
+    }
+
+    // A repeat follows at once on the one before; after the press only what
+    // is left of the announcement under way may be heard. Every key and way
+    // is tried, and all that failed are told together.
+    QThread::msleep(std::chrono::milliseconds(longest * 10 + 4000).count());
+    QStringList failed;
+    for (std::size_t i = 0; i < clocks.size(); ++i) {
+        const QString what = name(presses[i]);
+        if (pressedAt[i] == 0) {
             failed << what + QStringLiteral(": the alarm was not heard");
             continue;
         }
-
-        // A repeat follows at once on the one before; after the press only
-        // what is left of the announcement under way may be heard.
-        QThread::msleep(std::chrono::milliseconds(longest * 10 + 4000).count());
-        const std::vector<double> heard = clock.heard();
+        const std::vector<double> heard = clocks[i]->heard();
         const auto last = std::find_if(heard.rbegin(), heard.rend(), [](double v) { return v > kSilence; });
         QVERIFY(last != heard.rend());
         const std::size_t lastLoud = heard.size() - 1 - std::size_t(std::distance(heard.rbegin(), last));
-        if (lastLoud >= pressedAt + std::size_t(longest) + 30)
-            failed << QStringLiteral("%1: sound %2 ms after the press").arg(what).arg((lastLoud - pressedAt) * 10);
+        if (lastLoud >= pressedAt[i] + std::size_t(longest) + 30)
+            failed << QStringLiteral("%1: sound %2 ms after the press").arg(what).arg((lastLoud - pressedAt[i]) * 10);
     }
     QVERIFY2(failed.isEmpty(), qPrintable(failed.join(QStringLiteral("; "))));
 }
