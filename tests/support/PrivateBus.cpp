@@ -1,8 +1,11 @@
 #include "tests/support/PrivateBus.h"
 
+#include "tests/support/ChildProcess.h"
+
 PrivateBus::PrivateBus()
 {
     m_daemon.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    endWithThisProcess(m_daemon);
     m_daemon.start(QStringLiteral("dbus-daemon"),
                    {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
     if (!m_daemon.waitForStarted(5000))

@@ -1,5 +1,7 @@
 #include "tests/support/PrivatePulse.h"
 
+#include "tests/support/ChildProcess.h"
+
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QStandardPaths>
@@ -34,6 +36,7 @@ PrivatePulse::PrivatePulse()
     m_server.setProcessEnvironment(env);
     m_server.setStandardOutputFile(QProcess::nullDevice());
     m_server.setStandardErrorFile(m_runtime.filePath(QStringLiteral("server.log")));
+    endWithThisProcess(m_server);
     // No configuration but these modules: no card, no other client's
     // server, nothing remembered between runs.
     m_server.start(pulse, {QStringLiteral("-n"), QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"),
@@ -104,6 +107,7 @@ bool PrivatePulse::startRecording(const QString& rawFile)
 {
     m_recorder.setProcessEnvironment(clientEnvironment());
     m_recorder.setStandardOutputFile(rawFile);
+    endWithThisProcess(m_recorder);
     m_recorder.start(QStringLiteral("parec"), {QStringLiteral("--device=%1.monitor").arg(QLatin1String(kSink)),
                                               QStringLiteral("--format=s16le"), QStringLiteral("--rate=48000"),
                                               QStringLiteral("--channels=2"), QStringLiteral("--latency-msec=20")});

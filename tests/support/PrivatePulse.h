@@ -7,7 +7,8 @@
 
 // A PulseAudio server of the test's own, with one null sink, in a runtime
 // folder of its own: no test reaches the desktop's server, and what reaches
-// the sink can be recorded from its monitor.
+// the sink can be recorded from its monitor. The server and the recorder end
+// with the test, however it ends.
 class PrivatePulse final {
 public:
     static constexpr const char* kSink = "zepa_test";
@@ -28,6 +29,8 @@ public:
     [[nodiscard]] QString sinkInputs() const;
     // What the server wrote to its diagnostics output.
     [[nodiscard]] QString log() const;
+    // The server's process.
+    [[nodiscard]] qint64 processId() const { return m_server.processId(); }
     // Kills the server, as a crash would end it.
     void stop();
 

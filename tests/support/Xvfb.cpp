@@ -1,5 +1,7 @@
 #include "tests/support/Xvfb.h"
 
+#include "tests/support/ChildProcess.h"
+
 #include <QDeadlineTimer>
 #include <QThread>
 
@@ -11,6 +13,7 @@
 Xvfb::Xvfb()
 {
     m_server.setStandardErrorFile(QProcess::nullDevice());
+    endWithThisProcess(m_server);
     m_server.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
                                              QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
                                              QStringLiteral("800x600x24")});

@@ -4,7 +4,8 @@
 #include <QString>
 #include <QStringList>
 
-// An X server of the test's own on a display it chose itself, ended with it.
+// An X server of the test's own on a display it chose itself, ended with it
+// (and with the test, however the test ends).
 class Xvfb final {
 public:
     Xvfb();
@@ -15,6 +16,8 @@ public:
 
     // Empty when no server could be started.
     [[nodiscard]] const QString& display() const { return m_display; }
+    // The server's process.
+    [[nodiscard]] qint64 processId() const { return m_server.processId(); }
 
     // Runs xdotool on this display; what it printed, trimmed.
     QString xdotool(const QStringList& arguments) const;
