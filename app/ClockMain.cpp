@@ -11,6 +11,7 @@
 #include <QLoggingCategory>
 
 #include <cstdio>
+#include <optional>
 
 int main(int argc, char* argv[])
 {
@@ -35,8 +36,9 @@ int main(int argc, char* argv[])
         // What went wrong is said once, in the result's message.
         QLoggingCategory::setFilterRules(QStringLiteral("zepatone.speech.warning=false"));
         SystemClock clock;
-        WavMediaDevice device;
-        const SpeakOnceResult result = speakOnce(QDBusConnection::sessionBus(), device, clock);
+        std::optional<WavMediaDevice> device;
+        const SpeakOnceResult result =
+            speakOnce(QDBusConnection::sessionBus(), [&device]() -> MediaDevice& { return device.emplace(); }, clock);
         if (!result.message.isEmpty())
             std::fprintf(stderr, "zepatone: %s\n", qPrintable(result.message));
         return result.exitCode;

@@ -33,6 +33,11 @@ constexpr int kCallTimeoutMs = 10000;
 
 SpeakOnceResult speakOnce(const QDBusConnection& bus, MediaDevice& device, const Clock& clock)
 {
+    return speakOnce(bus, [&device]() -> MediaDevice& { return device; }, clock);
+}
+
+SpeakOnceResult speakOnce(const QDBusConnection& bus, const std::function<MediaDevice&()>& makeDevice, const Clock& clock)
+{
     if (clockOnBus(bus)) {
         QDBusMessage call = QDBusMessage::createMethodCall(QString::fromLatin1(kBusService), QString::fromLatin1(kBusPath),
                                                            QString::fromLatin1(kBusInterface), QStringLiteral("SpeakTime"));
@@ -45,6 +50,7 @@ SpeakOnceResult speakOnce(const QDBusConnection& bus, MediaDevice& device, const
 
     // The output opens while the settings are read, so that the first clip
     // finds it ready.
+    MediaDevice& device = makeDevice();
     device.warmUp({});
 
     // The voice a clock started here would speak with.

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class Clock;
 class MediaDevice;
 class QDBusConnection;
@@ -17,4 +19,7 @@ struct SpeakOnceResult {
 // played. Never writes the settings file. Fails when the clock on the bus
 // refuses the call, when no file the time is spoken with can be played, and
 // when any of them was not heard (each one's reason is in the message).
+// The device is made, by `makeDevice`, only when it speaks here: a clock on
+// the bus speaks without this process touching the sound system.
+[[nodiscard]] SpeakOnceResult speakOnce(const QDBusConnection& bus, const std::function<MediaDevice&()>& makeDevice, const Clock& clock);
 [[nodiscard]] SpeakOnceResult speakOnce(const QDBusConnection& bus, MediaDevice& device, const Clock& clock);

@@ -14,6 +14,8 @@
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusVirtualObject>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -102,6 +104,7 @@ private slots:
     void handsOver_data();
     void handsOver();
     void speaksWithoutTheClock();
+    void aClockOnTheBusSpeaksWhateverTheServerDoes_data();
     void aClockOnTheBusSpeaksWhateverTheServerDoes();
     void hourClipsNotHeardAreNamed();
     void aServerLostMidwayIsNamed();
@@ -267,12 +270,36 @@ void TestSpeakProgram::speaksWithoutTheClock()
              qPrintable(QStringLiteral("%1 tones heard").arg(tones.size())));
 }
 
-// With a clock on the bus, the clock speaks: whether a sound server would
+// A clock on the bus: it takes every SpeakTime call at once and counts them.
+class AnsweringClock final : public QDBusVirtualObject {
+public:
+    [[nodiscard]] QString introspect(const QString&) const override { return {}; }
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override
+    {
+        if (message.member() != QLatin1String("SpeakTime"))
+            return false;
+        ++calls;
+        connection.send(message.createReply());
+        return true;
+    }
+    int calls = 0;
+};
+
+void TestSpeakProgram::aClockOnTheBusSpeaksWhateverTheServerDoes_data()
+{
+    QTest::addColumn<bool>("realClock");
+    QTest::addRow("zepatone hands over to the clock's program") << false;
+    QTest::addRow("the clock's program calls the clock on the bus") << true;
+}
+
+// With a clock on the bus, that clock speaks: whether a sound server would
 // take a stream does not matter, so a server that takes the connection and
-// never answers holds nothing up (the stream would wait for it up to its
-// connect limit, 2 s).
+// never answers holds nothing up (a stream waits for it up to its connect
+// limit, 2 s, and an output stuck in it is waited for 1 s at the end).
 void TestSpeakProgram::aClockOnTheBusSpeaksWhateverTheServerDoes()
 {
+    QFETCH(bool, realClock);
+
     QTemporaryDir folder;
     makeFolder(folder.path(), Voice::Whole);
     const SilentServer silent(m_scratch.filePath(QStringLiteral("silent-server")));
@@ -281,20 +308,35 @@ void TestSpeakProgram::aClockOnTheBusSpeaksWhateverTheServerDoes()
     QVERIFY(!bus.address().isEmpty());
     QDBusConnection connection = QDBusConnection::connectToBus(bus.address(), QStringLiteral("silent-test-clock"));
     QVERIFY(connection.isConnected());
+    AnsweringClock clock;
+    QVERIFY(connection.registerVirtualObject(QLatin1String(kBusPath), &clock));
     QVERIFY(connection.registerService(QLatin1String(kBusService)));
     QProcessEnvironment env = baseEnvironment();
     env.insert(QStringLiteral("PULSE_SERVER"), silent.serverAddress());
     env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
+    QFile::remove(m_scratch.filePath(QStringLiteral("mark")));
 
+    // The clock answers on this thread's event loop, which runs meanwhile.
+    QProcess program;
+    program.setProcessEnvironment(env);
+    program.setWorkingDirectory(folder.path());
     QElapsedTimer took;
     took.start();
-    const Ran ran = run({QStringLiteral("--speak")}, env, folder.path());
+    program.start((realClock ? m_realPrograms : m_programs).filePath(QStringLiteral("zepatone")), {QStringLiteral("--speak")});
+    QTRY_VERIFY_WITH_TIMEOUT(program.state() == QProcess::NotRunning, 15000);
     const qint64 ms = took.elapsed();
+    const QString errors = QString::fromLocal8Bit(program.readAllStandardError());
+    connection.unregisterObject(QLatin1String(kBusPath));
     QDBusConnection::disconnectFromBus(QStringLiteral("silent-test-clock"));
 
-    QVERIFY2(ran.byTheClock, qPrintable(ran.errors));
-    QCOMPARE(ran.clockArguments, QStringList{QStringLiteral("--speak")});
-    QVERIFY2(ms < 1000, qPrintable(QStringLiteral("handed over after %1 ms").arg(ms)));
+    if (realClock) {
+        QCOMPARE(program.exitCode(), 0);
+        QCOMPARE(clock.calls, 1);
+    } else {
+        QVERIFY2(QFile::exists(m_scratch.filePath(QStringLiteral("mark"))), qPrintable(errors));
+        QCOMPARE(program.exitCode(), 3);
+    }
+    QVERIFY2(ms < 900, qPrintable(QStringLiteral("done after %1 ms").arg(ms)));
 }
 
 // The voice's hour clips are empty files: the clock's program, which speaks
