@@ -33,9 +33,12 @@ struct SettingKey {
 };
 
 // The keys in the order the writer writes them. A new choice gets its key
-// here: the reading finds it by its first seven characters, which must be
-// no other key's. The last two are written only while their choice is on,
-// so that a file saved with both off is the file the clock always wrote.
+// here and a Setting of its own; the reading finds it by its first seven
+// characters, which must be no other key's (checked below), and the
+// switches over Setting in applyPair() and settingPairs() then name what
+// is left to write: how a value is applied, and which value is saved. The
+// last two are written only while their choice is on, so that a file saved
+// with both off is the file the clock always wrote.
 inline constexpr std::array<SettingKey, 7> kSettingKeys{{
     {Setting::Interval, "*TimeInterval"},
     {Setting::Slot, ""}, // "*" + the slot's short name + "oN", for each slot in use in slot order
