@@ -98,6 +98,8 @@ void TestQuickSpeak::voiceAsTheClockReadsIt_data()
     QTest::addRow("a control character") << QByteArray("*GermoN\r\na\x01" "b\r\n*Language\r\nGerman\r\n") << QByteArray("UTF-8") << false;
     QTest::addRow("a NUL") << QByteArray("*GermoN\r\na\0b\r\n*Language\r\nGerman\r\n", 32) << QByteArray("UTF-8") << false;
     QTest::addRow("an unknown codeset") << QByteArray("*Language\r\nGerman\r\n") << QByteArray("SHIFT_JIS") << false;
+    QTest::addRow("UTF-16 with its byte order mark")
+        << QByteArray("\xff\xfe*\0L\0a\0n\0g\0u\0a\0g\0e\0\r\0\n\0G\0e\0r\0m\0a\0n\0", 36) << QByteArray("UTF-8") << false;
     // clang-format on
 }
 
