@@ -16,7 +16,6 @@
 #include <QMessageBox>
 #include <QTime>
 
-
 #include <algorithm>
 #include <cstring>
 
