@@ -2,18 +2,24 @@
 
 namespace {
 
-// Digits and suffix appended one by one: the names are short, and building
-// them from temporaries trips a false warning of GCC 12 about overlapping
-// copies.
+// Digits and suffix appended one by one: the names are short, and a text
+// put in front of a temporary ("0" + std::to_string(n)) trips a false
+// warning of GCC 12 about overlapping copies in an optimised build.
 std::string named(std::string name, const char* suffix)
 {
     name += suffix;
     return name;
 }
 
+// The two digits of a number below 100, a leading zero kept.
+std::string twoDigits(int number)
+{
+    return {static_cast<char>('0' + number / 10 % 10), static_cast<char>('0' + number % 10)};
+}
+
 std::string hourName(int hour12)
 {
-    return named({static_cast<char>('0' + hour12 / 10 % 10), static_cast<char>('0' + hour12 % 10)}, "h.wav");
+    return named(twoDigits(hour12), "h.wav");
 }
 
 std::string tensName(int tens)
@@ -23,7 +29,7 @@ std::string tensName(int tens)
 
 std::string unitsName(int units)
 {
-    return named("0" + std::to_string(units), "m.wav");
+    return named(twoDigits(units), "m.wav");
 }
 
 std::vector<ClipName> japaneseClips(int hour12, int tens, int units)
@@ -45,7 +51,7 @@ std::vector<ClipName> englishClips(int hour12, int tens, int units)
             clips.push_back({SpokenPart::Tens, "0.wav"});
     } else if (tens == 1) {
         // Ten to nineteen have a word each; ten's file is the tens word "10.wav".
-        clips.push_back({SpokenPart::Tens, named("1" + std::to_string(units), units == 0 ? ".wav" : "m.wav")});
+        clips.push_back({SpokenPart::Tens, named(twoDigits(10 + units), units == 0 ? ".wav" : "m.wav")});
     } else {
         clips.push_back({SpokenPart::Tens, tensName(tens)});
     }
