@@ -272,8 +272,10 @@ void TestInstall::appStreamMetadata()
              qPrintable(validate.output));
 }
 
-// The copyright file in Debian's machine-readable form, and the changelog
-// compressed as Debian wants.
+// The copyright file in Debian's machine-readable form. The changelog,
+// compressed as Debian wants, and the lintian override are the Debian
+// package's alone: a plain install leaves them out, the package's own part
+// of the install holds them.
 void TestInstall::packageDocuments()
 {
     QFile copyright(installed(QStringLiteral("share/doc/zepatone/copyright")));
@@ -283,11 +285,24 @@ void TestInstall::packageDocuments()
     QVERIFY(QRegularExpression(QStringLiteral("\nUpstream-Contact: [^<\n]+ <[^@>\\s]+@[^>\\s]+>\n")).match(QString::fromUtf8(text)).hasMatch());
     QVERIFY(text.contains("\nFiles: *\n") && text.contains("\nLicense: "));
 
-    QFile changelog(installed(QStringLiteral("share/doc/zepatone/changelog.Debian.gz")));
+    const QString changelogPath = QStringLiteral("share/doc/zepatone/changelog.Debian.gz");
+    const QString overridePath = QStringLiteral("share/lintian/overrides/zepatone");
+    QVERIFY(!QFileInfo::exists(installed(changelogPath)));
+    QVERIFY(!QFileInfo::exists(installed(overridePath)));
+    QVERIFY(!QFileInfo::exists(installed(QStringLiteral("share/lintian"))));
+
+    QTemporaryDir package;
+    QVERIFY(package.isValid());
+    const Run install = run(QStringLiteral(ZEPA_CMAKE), {QStringLiteral("--install"), QStringLiteral(ZEPA_BUILD_DIR),
+                                                          QStringLiteral("--component"), QStringLiteral("debian"),
+                                                          QStringLiteral("--prefix"), package.path()});
+    QVERIFY2(install.exitCode == 0, qPrintable(install.error));
+    QFile changelog(package.filePath(changelogPath));
     QVERIFY2(changelog.open(QIODevice::ReadOnly), qPrintable(changelog.fileName()));
     const QByteArray header = changelog.read(10);
     QCOMPARE(header.left(2), QByteArray("\x1f\x8b"));
     QCOMPARE(header.mid(4, 4), QByteArray(4, '\0'));
+    QVERIFY(QFileInfo(package.filePath(overridePath)).size() > 0);
 }
 
 QTEST_GUILESS_MAIN(TestInstall)
