@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Builds every fuzz target with clang and runs each for a bounded time on a
-# copy of its seed corpus. Exits non-zero when a target finds a crash.
+# copy of its seed corpus, all targets side by side. Exits non-zero when a
+# target finds a crash.
 #
 #   fuzz/run-fuzzers.sh BUILD_DIR SECONDS
+#   fuzz/run-fuzzers.sh BUILD_DIR --build-only
 set -euo pipefail
 if [ $# -ne 2 ]; then
-    echo "usage: $0 BUILD_DIR SECONDS" >&2
+    echo "usage: $0 BUILD_DIR SECONDS|--build-only" >&2
     exit 2
 fi
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -19,8 +21,12 @@ CC=clang CXX=clang++ cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebIn
     -DZEPA_BUILD_TESTS=OFF -DZEPA_BUILD_BENCH=OFF -DZEPA_BUILD_TOOLS=OFF \
     -DCMAKE_CXX_FLAGS="$instrument" -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined"
 cmake --build "$build" -j "$jobs" --target zepa_fuzzers
+[ "$seconds" = --build-only ] && exit 0
 
-status=0
+# Each target runs for the whole time on one core of its own, at the same
+# time as the others; what each printed follows, in order.
+names=()
+pids=()
 for fuzzer in "$build"/fuzz_*; do
     [ -x "$fuzzer" ] || continue
     name=$(basename "$fuzzer")
@@ -28,14 +34,25 @@ for fuzzer in "$build"/fuzz_*; do
     work="$build/corpus/${name#fuzz_}"
     artifacts="$build/artifacts/$name/"
     mkdir -p "$work" "$artifacts"
-    echo "== $name for $seconds s"
     corpora=("$work")
     [ -d "$seeds" ] && corpora+=("$seeds")
-    if ! ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" \
-         UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
-         "$fuzzer" "${corpora[@]}" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 \
-             -artifact_prefix="$artifacts" -print_final_stats=1; then
-        echo "$name failed; the input is in $artifacts" >&2
+    ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" \
+    UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
+        "$fuzzer" "${corpora[@]}" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 \
+            -artifact_prefix="$artifacts" -print_final_stats=1 >"$build/$name.log" 2>&1 &
+    names+=("$name")
+    pids+=("$!")
+done
+
+status=0
+for i in "${!names[@]}"; do
+    name=${names[$i]}
+    echo "== $name for $seconds s"
+    if wait "${pids[$i]}"; then
+        cat "$build/$name.log"
+    else
+        cat "$build/$name.log"
+        echo "$name failed; the input is in $build/artifacts/$name/" >&2
         status=1
     fi
 done

@@ -504,6 +504,8 @@ void TestApp::escapeGivesTheKeyboardBack_data()
     QTest::addRow("Alt+S, Escape") << QList<QKeyCombination>{QKeyCombination(Qt::ALT, Qt::Key_S), escape} << true;
     QTest::addRow("Alt+S, Right, Escape, Escape")
         << QList<QKeyCombination>{QKeyCombination(Qt::ALT, Qt::Key_S), QKeyCombination(Qt::Key_Right), escape, escape} << true;
+    QTest::addRow("Alt+F, Right to the next menu, Escape")
+        << QList<QKeyCombination>{QKeyCombination(Qt::ALT, Qt::Key_F), QKeyCombination(Qt::Key_Right), escape} << true;
     QTest::addRow("Alt+L on an empty menu, Escape") << QList<QKeyCombination>{QKeyCombination(Qt::ALT, Qt::Key_L), escape} << false;
 }
 

@@ -1,0 +1,291 @@
+#pragma once
+
+// What the desktop tests share: a clock of their own in an X server of its
+// own, worked with the keys a user sends, its sound caught by SDL's disk
+// driver and measured.
+
+#include "core/ClipPlayer.h"
+#include "core/SpokenTime.h"
+#include "core/WavDecoder.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/Xvfb.h"
+
+#include <QDateTime>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <cmath>
+#include <numeric>
+#include <optional>
+#include <vector>
+
+
+inline constexpr int kRate = PlayerStream::kPreferredRate;
+inline constexpr int kChannels = PlayerStream::kOutputChannels;
+inline constexpr int kWindowFrames = kRate / 100; // 10 ms envelope steps
+inline constexpr double kSilence = 200.0;         // RMS below this is no sound
+
+// The loudness of each 10 ms of interleaved 16-bit sound.
+inline std::vector<double> envelope(const std::int16_t* samples, std::size_t count)
+{
+    std::vector<double> out;
+    const std::size_t step = static_cast<std::size_t>(kWindowFrames) * kChannels;
+    for (std::size_t start = 0; start + step <= count; start += step) {
+        double sum = 0;
+        for (std::size_t i = start; i < start + step; ++i)
+            sum += double(samples[i]) * samples[i];
+        out.push_back(std::sqrt(sum / double(step)));
+    }
+    return out;
+}
+
+inline double correlation(const std::vector<double>& a, std::size_t offset, const std::vector<double>& b)
+{
+    if (offset + b.size() > a.size())
+        return -1;
+    double ab = 0, aa = 0, bb = 0;
+    for (std::size_t i = 0; i < b.size(); ++i) {
+        ab += a[offset + i] * b[i];
+        aa += a[offset + i] * a[offset + i];
+        bb += b[i] * b[i];
+    }
+    return aa > 0 && bb > 0 ? ab / std::sqrt(aa * bb) : -1;
+}
+
+inline QString run(const QString& program, const QStringList& arguments, int timeoutMs = 60000)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(timeoutMs) || process.exitCode() != 0)
+        return {};
+    return QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed();
+}
+
+// A talking clock of its own in an X server of its own: a working folder
+// with an English voice pack made by espeak-ng and the given settings, the
+// sound it plays captured by SDL's disk driver.
+class DesktopClock final {
+public:
+    // Empty when all went well, else what did not. Without settings the
+    // folder holds no zepa01.ini.
+    QString launch(const std::optional<QByteArray>& settings)
+    {
+        if (!m_work.isValid())
+            return QStringLiteral("no working folder");
+        if (run(QStringLiteral(ZEPA_VOICE_TOOL), {QStringLiteral("make"), QStringLiteral("--order"), QStringLiteral("english"),
+                                                  QStringLiteral("--voice"), QStringLiteral("en"), voiceFolder()})
+                .isEmpty())
+            return QStringLiteral("no voice pack");
+        if (settings) {
+            QFile file(settingsFile());
+            if (!file.open(QIODevice::WriteOnly) || file.write(*settings) != settings->size())
+                return QStringLiteral("no settings file");
+        }
+        if (m_xvfb.display().isEmpty())
+            return QStringLiteral("Xvfb did not start");
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), m_xvfb.display());
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.insert(QStringLiteral("SDL_AUDIODRIVER"), QStringLiteral("disk"));
+        env.insert(QStringLiteral("SDL_DISKAUDIOFILE"), soundFile());
+        m_process.setProcessEnvironment(env);
+        m_process.setWorkingDirectory(m_work.path());
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        endWithThisProcess(m_process);
+        m_process.start(QStringLiteral(ZEPA_CLOCK), {});
+        if (!m_process.waitForStarted())
+            return QStringLiteral("the clock did not start");
+        return {};
+    }
+
+    // Waits for the clock's window and gives it the keyboard focus.
+    QString waitForWindow()
+    {
+        m_window = m_xvfb.focusWindow(QStringLiteral("zepatone"));
+        if (m_window.isEmpty())
+            return QStringLiteral("the clock's window did not appear");
+        return {};
+    }
+
+    QString start(const std::optional<QByteArray>& settings)
+    {
+        QString failure = launch(settings);
+        return failure.isEmpty() ? waitForWindow() : failure;
+    }
+
+    ~DesktopClock()
+    {
+        m_process.terminate();
+        m_process.waitForFinished(5000);
+    }
+
+    [[nodiscard]] const Xvfb& xvfb() const { return m_xvfb; }
+    [[nodiscard]] QString voiceFolder() const { return m_work.filePath(QStringLiteral("English")); }
+    [[nodiscard]] QString soundFile() const { return m_work.filePath(QStringLiteral("sound.raw")); }
+    [[nodiscard]] QString settingsFile() const { return m_work.filePath(QStringLiteral("zepa01.ini")); }
+    // The main window's id, as xdotool names it.
+    [[nodiscard]] const QString& window() const { return m_window; }
+
+    // Keys pressed one after the other, as a user types them, each given a
+    // moment to take effect (a menu to open) before the next.
+    void press(const QStringList& keys) const
+    {
+        for (const QString& key : keys) {
+            m_xvfb.xdotool({QStringLiteral("key"), key});
+            QThread::msleep(150);
+        }
+    }
+
+    // How many menus are open: each shown menu is a window of its own,
+    // titled with the program's name.
+    [[nodiscard]] int openMenus() const
+    {
+        const QStringList shown = m_xvfb.xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--class"),
+                                                  QStringLiteral("zepatone")})
+                                      .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        return int(std::count_if(shown.begin(), shown.end(), [this](const QString& window) {
+            return m_xvfb.xdotool({QStringLiteral("getwindowname"), window}) == QLatin1String("zepatone");
+        }));
+    }
+
+    // Whether something is heard within the given time from now on, the
+    // clock then given time to fall quiet again.
+    [[nodiscard]] bool speaks(int withinMs) const
+    {
+        const std::size_t before = heard().size();
+        const QDeadlineTimer deadline(withinMs);
+        while (!deadline.hasExpired()) {
+            const std::vector<double> now = heard();
+            if (std::any_of(now.begin() + long(std::min(before, now.size())), now.end(), [](double v) { return v > kSilence; })) {
+                waitForQuiet();
+                return true;
+            }
+            QThread::msleep(50);
+        }
+        return false;
+    }
+
+    // Until half a second has passed with nothing loud reaching the output.
+    void waitForQuiet() const
+    {
+        const QDeadlineTimer deadline(10000);
+        while (!deadline.hasExpired()) {
+            const std::vector<double> now = heard();
+            const auto loud = std::find_if(now.rbegin(), now.rend(), [](double v) { return v > kSilence; });
+            if (loud == now.rend() || std::distance(now.rbegin(), loud) > 50)
+                return;
+            QThread::msleep(100);
+        }
+    }
+
+    // The value zepa01.ini holds under the key after File > Save Setting,
+    // chosen from the keyboard: the File menu's second item.
+    [[nodiscard]] QByteArray savedSetting(const QByteArray& key) const
+    {
+        QFile::remove(settingsFile());
+        press({QStringLiteral("alt+f"), QStringLiteral("Down"), QStringLiteral("Return")});
+        QFile file(settingsFile());
+        const QDeadlineTimer deadline(5000);
+        while (!file.exists() && !deadline.hasExpired())
+            QThread::msleep(50);
+        if (!file.open(QIODevice::ReadOnly))
+            return "(not saved)";
+        const QList<QByteArray> lines = file.readAll().split('\n');
+        for (qsizetype i = 0; i + 1 < lines.size(); ++i)
+            if (lines[i].trimmed() == "*" + key)
+                return lines[i + 1].trimmed();
+        return "(no such key)";
+    }
+
+    // Opens and closes the program's other windows from the keyboard, as a
+    // user does before the alarm rings: the Language Setting dialog and the
+    // Info box. Empty when all went well, else what did not.
+    QString openAndCloseOtherWindows() const
+    {
+        if (m_xvfb.focusWindow(QStringLiteral("zepatone")).isEmpty())
+            return QStringLiteral("no window to work in");
+        press({QStringLiteral("alt+f"), QStringLiteral("Return")});
+        const QString setting = QStringLiteral("Language Setting");
+        if (!shows(setting, true, 10000))
+            return QStringLiteral("the Language Setting did not open");
+        const QString dialog = m_xvfb.xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), setting});
+        m_xvfb.xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), dialog});
+        press({QStringLiteral("alt+c")});
+        if (shows(setting, false, 10000))
+            return QStringLiteral("the Language Setting did not close");
+        if (m_xvfb.focusWindow(QStringLiteral("zepatone")).isEmpty())
+            return QStringLiteral("the window went away");
+        press({QStringLiteral("alt+f"), QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return")});
+        const QString info = QStringLiteral("Zepatone ver 1.03");
+        if (!shows(info, true, 10000))
+            return QStringLiteral("the Info box did not open");
+        const QString box = m_xvfb.xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), info});
+        m_xvfb.xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), box});
+        press({QStringLiteral("Return")});
+        if (shows(info, false, 10000))
+            return QStringLiteral("the Info box did not close");
+        return {};
+    }
+
+    // The loudness of what has reached the output so far, 10 ms a step.
+    [[nodiscard]] std::vector<double> heard() const
+    {
+        QFile sound(soundFile());
+        if (!sound.open(QIODevice::ReadOnly))
+            return {};
+        const QByteArray bytes = sound.readAll();
+        return envelope(reinterpret_cast<const std::int16_t*>(bytes.constData()), std::size_t(bytes.size()) / 2);
+    }
+
+    // Whether a window of that title is shown, after waiting up to the
+    // given time for it to be so.
+    [[nodiscard]] bool shows(const QString& title, bool shown, int waitMs) const
+    {
+        const QDeadlineTimer deadline(waitMs);
+        for (;;) {
+            const bool found = !m_xvfb.xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                                                QStringLiteral("^%1$").arg(title)})
+                                    .isEmpty();
+            if (found == shown || deadline.hasExpired())
+                return found;
+            QThread::msleep(50);
+        }
+    }
+
+private:
+    QTemporaryDir m_work;
+    Xvfb m_xvfb;
+    QProcess m_process;
+    QString m_window;
+};
+
+inline bool haveDesktopTools()
+{
+    for (const char* tool : {"Xvfb", "xdotool"})
+        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+            return false;
+    return true;
+}
+
+inline QByteArray settingsWithAlarmAt(const QString& alarm, const QString& interval = QStringLiteral("Nothing"))
+{
+    return QStringLiteral("*TimeInterval\r\n%2\r\n*EngloN\r\nEnglish\r\n*Language\r\nEnglish\r\n"
+                          "*AlrmoN\r\noFF\r\n*AlmTim\r\n%1\r\n")
+        .arg(alarm, interval)
+        .toLatin1();
+}
+
+// An alarm time that will not ring while a test runs.
+inline QString halfADayAway()
+{
+    return QTime::currentTime().addSecs(12 * 3600).toString(QStringLiteral("HH:mm"));
+}
