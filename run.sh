@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and starts the clock in the foreground.
-# Usage: ./run.sh [FOLDER]   (FOLDER is the clock's working folder, default ./workdir)
+# Usage: ./run.sh [FOLDER]   (FOLDER is the clock's working folder; by default the
+# checkout's own workdir/, whatever folder this is run from)
 set -euo pipefail
 top=$(cd "$(dirname "$0")" && pwd)
 source "$top/scripts/packages.sh"
