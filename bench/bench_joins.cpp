@@ -61,7 +61,9 @@ std::optional<double> pitchOf(const Samples& clip, std::size_t begin, std::size_
             bestLag = lag;
         }
     }
-    if (best < 0.6 || bestLag == 0)
+    // Near the ends of the range is where the noise of a fricative
+    // correlates best: no pitch.
+    if (best < 0.6 || bestLag <= kRate / 350 || bestLag >= kRate / 75)
         return std::nullopt;
     return static_cast<double>(kRate) / static_cast<double>(bestLag);
 }
