@@ -24,6 +24,7 @@
 #include "speech/Announcer.h"
 #include "speech/WavMediaDevice.h"
 #include "core/SpokenTime.h"
+#include "tests/support/AnsweringClock.h"
 #include "tests/support/PrivateBus.h"
 #include "tests/support/SilentServer.h"
 #include "tests/support/TestWav.h"
@@ -1050,25 +1051,6 @@ bool startPipeWire(PrivateServer& server, const QStringList& sinks)
     }
     return false;
 }
-
-// A clock on the bus for `zepatone --speak` to hand over to: it takes every
-// SpeakTime call at once and counts them.
-class AnsweringClock final : public QDBusVirtualObject {
-public:
-    [[nodiscard]] QString introspect(const QString&) const override { return {}; }
-    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override
-    {
-        if (message.member() != QLatin1String("SpeakTime"))
-            return false;
-        ++m_calls;
-        connection.send(message.createReply());
-        return true;
-    }
-    [[nodiscard]] int calls() const { return m_calls; }
-
-private:
-    int m_calls = 0;
-};
 
 // --- before and after, side by side ---------------------------------------
 //

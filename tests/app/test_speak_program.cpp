@@ -7,6 +7,7 @@
 #include "core/SlotTable.h"
 #include "core/SpokenTime.h"
 #include "tests/speech/DiskOutput.h"
+#include "tests/support/AnsweringClock.h"
 #include "tests/support/PrivateBus.h"
 #include "tests/support/PrivatePulse.h"
 #include "tests/support/SilentServer.h"
@@ -270,21 +271,6 @@ void TestSpeakProgram::speaksWithoutTheClock()
              qPrintable(QStringLiteral("%1 tones heard").arg(tones.size())));
 }
 
-// A clock on the bus: it takes every SpeakTime call at once and counts them.
-class AnsweringClock final : public QDBusVirtualObject {
-public:
-    [[nodiscard]] QString introspect(const QString&) const override { return {}; }
-    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override
-    {
-        if (message.member() != QLatin1String("SpeakTime"))
-            return false;
-        ++calls;
-        connection.send(message.createReply());
-        return true;
-    }
-    int calls = 0;
-};
-
 void TestSpeakProgram::aClockOnTheBusSpeaksWhateverTheServerDoes_data()
 {
     QTest::addColumn<bool>("realClock");
@@ -331,7 +317,7 @@ void TestSpeakProgram::aClockOnTheBusSpeaksWhateverTheServerDoes()
 
     if (realClock) {
         QCOMPARE(program.exitCode(), 0);
-        QCOMPARE(clock.calls, 1);
+        QCOMPARE(clock.calls(), 1);
     } else {
         QVERIFY2(QFile::exists(m_scratch.filePath(QStringLiteral("mark"))), qPrintable(errors));
         QCOMPARE(program.exitCode(), 3);
