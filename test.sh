@@ -10,9 +10,9 @@ source "$top/scripts/packages.sh"
 zepa_install_missing "${ZEPA_BUILD_PACKAGES[@]}" "${ZEPA_TEST_PACKAGES[@]}"
 
 jobs=$(nproc)
-# The tests mostly wait for sound played in real time: four run at once,
-# even on two cores.
-test_jobs=4
+# The tests mostly wait for sound played in real time: one more runs at once
+# than there are cores, up to four.
+test_jobs=$(( jobs + 1 < 4 ? jobs + 1 : 4 ))
 
 started=$SECONDS
 took() {
