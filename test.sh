@@ -22,14 +22,17 @@ took() {
 
 # A step started in the background at the lowest priority, on the time the
 # tests beside it leave unused; its output goes to a log shown when it is
-# waited for. A step still running when the script ends (a test failed) is
-# ended with all it started.
+# waited for. It runs in a session of its own, so that a step still running
+# when the script ends (a test failed) is ended with all it started; where
+# the kernel shares the processor between sessions first (autogroups), that
+# session is given the lowest priority too, or it would take half of it.
 background_groups=()
 trap 'for group in "${background_groups[@]}"; do kill -- "-$group" 2>/dev/null || true; done' EXIT
 background() {
     local log=$1
     shift
-    setsid nice -n 19 "$@" >"$log" 2>&1 &
+    setsid bash -c '[ -w /proc/self/autogroup ] && echo 19 >/proc/self/autogroup; exec nice -n 19 "$@"' background "$@" \
+        >"$log" 2>&1 &
     background_groups+=("$!")
 }
 wait_for() {
