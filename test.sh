@@ -52,6 +52,12 @@ cmake -S "$top" -B "$top/build-tests" -DCMAKE_BUILD_TYPE=Release -DCMAKE_COMPILE
 cmake --build "$top/build-tests" -j "$jobs"
 took "normal build: configure and build"
 
+# The tests time sound played in real time: nothing builds beside them, or a
+# busy machine's stalls are heard as gaps that the tests rightly count.
+echo "== normal build: tests"
+ctest --test-dir "$top/build-tests" --output-on-failure --no-tests=error -j "$test_jobs"
+took "normal build: tests"
+
 sanitize="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
 asan_log="$top/build-tests/sanitizer-build.log"
 background "$asan_log" bash -c "cmake -S '$top' -B '$top/build-asan' -DCMAKE_BUILD_TYPE=Debug -DZEPA_BUILD_BENCH=OFF \
@@ -71,9 +77,6 @@ background "$package_log" bash -c "rm -f '$top'/build-tests/zepatone_*.deb && cd
        else echo 'lintian is not installed; the package is not checked'; fi"
 package=$!
 
-echo "== normal build: tests (the Debian package, the sanitizer and fuzzer builds beside them)"
-ctest --test-dir "$top/build-tests" --output-on-failure --no-tests=error -j "$test_jobs"
-took "normal build: tests"
 
 # Any error or warning of lintian fails; its informational notes do not.
 echo "== Debian package and lintian"
@@ -83,6 +86,11 @@ took "Debian package and lintian: what was left of them"
 echo "== sanitizer build"
 wait_for "$asan_build" "$asan_log" "the sanitizer build"
 took "sanitizer build: what was left of it"
+# Nor while the sanitizer build's tests time their sound.
+if [ -n "$fuzz_build" ]; then
+    wait_for "$fuzz_build" "$fuzz_log" "the fuzzer build"
+    took "fuzzer build: what was left of it"
+fi
 ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" \
 LSAN_OPTIONS="suppressions=$top/tests/lsan.supp:print_suppressions=0" \
 UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
@@ -91,8 +99,7 @@ took "sanitizer build: tests"
 
 if [ -n "$fuzz_build" ]; then
     echo "== fuzzing"
-    wait_for "$fuzz_build" "$fuzz_log" "the fuzzer build"
     "$top/fuzz/run-fuzzers.sh" "$top/build-fuzz" "${ZEPA_FUZZ_SECONDS:-30}"
-    took "fuzzers: what was left of the build, and the runs"
+    took "fuzzers: the runs"
 fi
 echo "All tests passed."
