@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QFrame>
+#include <QHideEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -232,6 +233,22 @@ void frmLanSet::cmdCancel_Click()
 void frmLanSet::mnuClose_Click()
 {
     hide();
+}
+
+void frmLanSet::hideEvent(QHideEvent* event)
+{
+    QMainWindow::hideEvent(event);
+    // Hidden, the dialog keeps its rows but gives its window back to the
+    // window system. A window that is only unmapped still takes keys sent
+    // to it: with the keyboard elsewhere, a key sent to every window of the
+    // program would be spent here, unseen, and the same key sent to the
+    // main window next would arrive marked as held down (both carry the
+    // same time), which Stop rightly ignores. Showing it again makes a new
+    // window in the same place.
+    QMetaObject::invokeMethod(this, [this] {
+        if (isHidden() && testAttribute(Qt::WA_WState_Created))
+            destroy();
+    }, Qt::QueuedConnection);
 }
 
 void frmLanSet::closeEvent(QCloseEvent* event)

@@ -9,6 +9,7 @@
 class QAction;
 class QCheckBox;
 class QCloseEvent;
+class QHideEvent;
 class QFrame;
 class QLabel;
 class QLineEdit;
@@ -54,6 +55,7 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void createTable(qreal dpi);

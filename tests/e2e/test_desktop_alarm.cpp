@@ -25,21 +25,43 @@ private slots:
 // is playing, stop the alarm on that one press, whether the key comes from
 // the keyboard or is sent to the window, and after the program's other
 // windows have come and gone: the announcement under way ends and no other
-// follows, neither a repeat nor one of Time. One clock rings for each key and
-// way, all at one alarm minute.
+// follows, neither a repeat nor one of Time. A key may also be sent to every
+// window of the program while the keyboard is with none of them (the main
+// window raised last, as a click leaves it): a window the program only hid
+// would take the first press unseen and have the one sent to the main window
+// arrive as if the key were held down. One clock rings for each key and way,
+// all at one alarm minute.
 void TestDesktopAlarm::stopWhileAClipPlays()
 {
     if (!haveDesktopTools())
         QSKIP("Xvfb or xdotool is not installed");
+    enum class Way {
+        Typed,
+        ToWindow,                 // as `xdotool key --window` sends it
+        ToEveryWindowFromNowhere, // to each window of the program, the keyboard elsewhere
+    };
     struct Press {
         QString key;
-        bool toWindow; // sent to the window, as `xdotool key --window` does, or typed
+        Way way;
     };
-    const std::vector<Press> presses{{QStringLiteral("space"), false},   {QStringLiteral("Return"), false},
-                                     {QStringLiteral("KP_Enter"), false}, {QStringLiteral("space"), true},
-                                     {QStringLiteral("Return"), true},    {QStringLiteral("KP_Enter"), true}};
+    const std::vector<Press> presses{{QStringLiteral("space"), Way::Typed},
+                                     {QStringLiteral("Return"), Way::Typed},
+                                     {QStringLiteral("KP_Enter"), Way::Typed},
+                                     {QStringLiteral("space"), Way::ToWindow},
+                                     {QStringLiteral("Return"), Way::ToWindow},
+                                     {QStringLiteral("KP_Enter"), Way::ToWindow},
+                                     {QStringLiteral("space"), Way::ToEveryWindowFromNowhere},
+                                     {QStringLiteral("Return"), Way::ToEveryWindowFromNowhere}};
     const auto name = [](const Press& press) {
-        return press.key + (press.toWindow ? QStringLiteral(" sent to the window") : QStringLiteral(" typed"));
+        switch (press.way) {
+        case Way::Typed:
+            return press.key + QStringLiteral(" typed");
+        case Way::ToWindow:
+            return press.key + QStringLiteral(" sent to the window");
+        case Way::ToEveryWindowFromNowhere:
+            return press.key + QStringLiteral(" sent to every window, the keyboard elsewhere");
+        }
+        return press.key;
     };
 
     // The alarm rings from the first tick in seconds 0 to 20 of its minute;
@@ -86,10 +108,22 @@ void TestDesktopAlarm::stopWhileAClipPlays()
             const std::size_t loud = std::size_t(std::count_if(heard.begin(), heard.end(), [](double v) { return v > kSilence; }));
             if (heard.size() > 5 && loud > std::size_t(longest) && heard[heard.size() - 1] > kSilence
                 && heard[heard.size() - 2] > kSilence) {
-                if (presses[i].toWindow)
-                    clock.xvfb().xdotool({QStringLiteral("key"), QStringLiteral("--window"), clock.window(), presses[i].key});
-                else
-                    clock.xvfb().xdotool({QStringLiteral("key"), presses[i].key});
+                const Xvfb& x = clock.xvfb();
+                switch (presses[i].way) {
+                case Way::Typed:
+                    x.xdotool({QStringLiteral("key"), presses[i].key});
+                    break;
+                case Way::ToWindow:
+                    x.xdotool({QStringLiteral("key"), QStringLiteral("--window"), clock.window(), presses[i].key});
+                    break;
+                case Way::ToEveryWindowFromNowhere:
+                    x.xdotool({QStringLiteral("windowraise"), clock.window(), QStringLiteral("windowfocus"), QStringLiteral("--sync"),
+                               x.xdotool({QStringLiteral("search"), QStringLiteral("--maxdepth"), QStringLiteral("0"),
+                                          QStringLiteral("--name"), QString()})});
+                    x.xdotool({QStringLiteral("search"), QStringLiteral("--class"), QStringLiteral("zepatone"), QStringLiteral("key"),
+                               QStringLiteral("--window"), QStringLiteral("%@"), presses[i].key});
+                    break;
+                }
                 pressedAt[i] = heard.size();
             }
         }
