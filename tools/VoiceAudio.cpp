@@ -8,6 +8,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <optional>
 
 #include <ebur128.h>
 
@@ -77,48 +78,92 @@ double peakDb(std::span<const std::int16_t> clip)
     return toDb(peakOf(clip) / kFullScale);
 }
 
-Loudness measureLoudness(std::span<const std::int16_t> clip, int sampleRate)
+namespace {
+
+constexpr double kSilentDb = -std::numeric_limits<double>::infinity();
+
+// A clip as the clock plays it, at its output rate, which is where it is
+// measured: the loudness filter, drawn at a low rate, weighs a word's hiss
+// up to a dB differently. A clip resampled on the way there is lowered
+// first by headroomDb, so that a peak the resampler overshoots is not
+// clipped away; what is measured of it is raised by as much again.
+struct Heard {
+    Samples samples;
+    double headroomDb = 0.0;
+};
+
+std::optional<Heard> heardAtOutputRate(std::span<const std::int16_t> clip, int sampleRate)
 {
-    constexpr double kSilent = -std::numeric_limits<double>::infinity();
-    if (peakOf(clip) == 0 || sampleRate <= 0)
-        return {kSilent, kSilent};
-    // Measured as heard: at the clock's output rate. The loudness filter,
-    // drawn at a low rate, weighs a word's hiss up to a dB differently.
-    // It is lowered by 12 dB first, so that a peak the resampler overshoots
-    // is not clipped away.
-    if (sampleRate != PlayerStream::kPreferredRate) {
-        constexpr double kHeadroom = 0.25;
-        Samples lowered;
-        lowered.reserve(clip.size());
-        for (const std::int16_t s : clip)
-            lowered.push_back(clampToSample(s * kHeadroom));
-        const QByteArray wav = pcm16Wav(lowered, sampleRate, 1);
-        const auto heard = decodeWav(QByteArrayView(wav), PlayerStream::kPreferredRate, 1);
-        if (!heard)
-            return {kSilent, kSilent};
-        const Loudness measured = measureLoudness(heard->samples, PlayerStream::kPreferredRate);
-        return {measured.integratedLufs - toDb(kHeadroom), measured.truePeakDb - toDb(kHeadroom)};
-    }
-    const std::unique_ptr<ebur128_state, void (*)(ebur128_state*)> state(
-        ebur128_init(1, static_cast<unsigned long>(sampleRate), EBUR128_MODE_I | EBUR128_MODE_TRUE_PEAK),
+    if (sampleRate == PlayerStream::kPreferredRate)
+        return Heard{Samples(clip.begin(), clip.end()), 0.0};
+    constexpr double kHeadroom = 0.25;
+    Samples lowered;
+    lowered.reserve(clip.size());
+    for (const std::int16_t s : clip)
+        lowered.push_back(clampToSample(s * kHeadroom));
+    const QByteArray wav = pcm16Wav(lowered, sampleRate, 1);
+    auto heard = decodeWav(QByteArrayView(wav), PlayerStream::kPreferredRate, 1);
+    if (!heard)
+        return std::nullopt;
+    return Heard{std::move(heard->samples), -toDb(kHeadroom)};
+}
+
+using Meter = std::unique_ptr<ebur128_state, void (*)(ebur128_state*)>;
+
+Meter meterAtOutputRate(int mode)
+{
+    return Meter(ebur128_init(1, static_cast<unsigned long>(PlayerStream::kPreferredRate), mode),
         [](ebur128_state* s) { ebur128_destroy(&s); });
-    if (!state)
-        return {kSilent, kSilent};
-    // Two seconds at least, so that even a short word fills several gating
-    // blocks; the faded ends make the repeats join without a click.
-    const std::size_t wanted = static_cast<std::size_t>(sampleRate) * 2;
+}
+
+// The integrated loudness of samples at the output rate, said over and
+// over for two seconds at least, so that even a short word fills several
+// gating blocks; the faded ends make the repeats join without a click.
+double integratedLufsAtOutputRate(std::span<const std::int16_t> samples)
+{
+    const Meter meter = meterAtOutputRate(EBUR128_MODE_I);
+    if (!meter || samples.empty())
+        return kSilentDb;
+    const std::size_t wanted = static_cast<std::size_t>(PlayerStream::kPreferredRate) * 2;
     std::size_t fed = 0;
     do {
-        ebur128_add_frames_short(state.get(), clip.data(), clip.size());
-        fed += clip.size();
+        ebur128_add_frames_short(meter.get(), samples.data(), samples.size());
+        fed += samples.size();
     } while (fed < wanted);
-    double lufs = kSilent;
+    double lufs = kSilentDb;
+    if (ebur128_loudness_global(meter.get(), &lufs) != EBUR128_SUCCESS)
+        return kSilentDb;
+    return lufs;
+}
+
+// The true peak of samples at the output rate, said once: a peak needs no
+// repeats. The silence after them lets the meter's oversampling filter,
+// which lags its input by a few samples, reach their last one.
+double truePeakDbAtOutputRate(std::span<const std::int16_t> samples)
+{
+    const Meter meter = meterAtOutputRate(EBUR128_MODE_TRUE_PEAK);
+    if (!meter)
+        return kSilentDb;
+    const Samples after(static_cast<std::size_t>(PlayerStream::kPreferredRate / 1000), 0);
+    ebur128_add_frames_short(meter.get(), samples.data(), samples.size());
+    ebur128_add_frames_short(meter.get(), after.data(), after.size());
     double truePeak = 0.0;
-    if (ebur128_loudness_global(state.get(), &lufs) != EBUR128_SUCCESS)
-        lufs = kSilent;
-    if (ebur128_true_peak(state.get(), 0, &truePeak) != EBUR128_SUCCESS)
-        truePeak = 0.0;
-    return {lufs, toDb(truePeak)};
+    if (ebur128_true_peak(meter.get(), 0, &truePeak) != EBUR128_SUCCESS)
+        return kSilentDb;
+    return toDb(truePeak);
+}
+
+} // namespace
+
+Loudness measureLoudness(std::span<const std::int16_t> clip, int sampleRate)
+{
+    if (peakOf(clip) == 0 || sampleRate <= 0)
+        return {kSilentDb, kSilentDb};
+    const std::optional<Heard> heard = heardAtOutputRate(clip, sampleRate);
+    if (!heard)
+        return {kSilentDb, kSilentDb};
+    return {integratedLufsAtOutputRate(heard->samples) + heard->headroomDb,
+        truePeakDbAtOutputRate(heard->samples) + heard->headroomDb};
 }
 
 std::size_t quietestNear(std::span<const std::int16_t> phrase, int sampleRate, std::size_t at, int fromMs, int toMs)
@@ -151,19 +196,31 @@ void levelPack(std::vector<Samples>& clips, int sampleRate, double targetLufs, d
 {
     // A little below the ceiling: rounding to whole samples may add a hair.
     constexpr double kRoundingMarginDb = 0.05;
+    if (sampleRate <= 0)
+        return;
+    // Each clip is taken to the output rate once; the pack heard whole is
+    // those clips one after the other (they start and end faded, so joining
+    // them after the resampler is the same as before it).
     Samples all;
-    double peak = -std::numeric_limits<double>::infinity();
+    double headroomDb = 0.0;
+    double peak = kSilentDb;
     for (const Samples& clip : clips) {
-        all.insert(all.end(), clip.begin(), clip.end());
+        if (clip.empty())
+            continue;
+        const std::optional<Heard> heard = heardAtOutputRate(clip, sampleRate);
+        if (!heard)
+            return;
+        all.insert(all.end(), heard->samples.begin(), heard->samples.end());
+        headroomDb = heard->headroomDb;
         // The resampler to the output rate may round off a click, so the
         // clip's own samples must stay under the ceiling too.
         if (peakOf(clip) > 0)
-            peak = std::max({peak, measureLoudness(clip, sampleRate).truePeakDb, peakDb(clip)});
+            peak = std::max({peak, truePeakDbAtOutputRate(heard->samples) + heard->headroomDb, peakDb(clip)});
     }
-    const Loudness whole = measureLoudness(all, sampleRate);
-    if (!std::isfinite(whole.integratedLufs) || !std::isfinite(peak))
+    const double wholeLufs = integratedLufsAtOutputRate(all) + headroomDb;
+    if (!std::isfinite(wholeLufs) || !std::isfinite(peak))
         return;
-    const double gainDb = std::min(targetLufs - whole.integratedLufs, truePeakCeilingDb - kRoundingMarginDb - peak);
+    const double gainDb = std::min(targetLufs - wholeLufs, truePeakCeilingDb - kRoundingMarginDb - peak);
     const double gain = fromDb(gainDb);
     for (Samples& clip : clips)
         for (std::int16_t& s : clip)

@@ -23,11 +23,11 @@ using Samples = std::vector<std::int16_t>;
 [[nodiscard]] std::size_t quietestNear(std::span<const std::int16_t> phrase, int sampleRate, std::size_t at, int fromMs,
     int toMs);
 
-// EBU R128 figures of one clip: its integrated loudness (LUFS) and true peak
-// (dB below full scale). A word is shorter than the 400 ms blocks the
-// integrated loudness is gated in, so the clip is measured as if said over and
-// over, and at the clock's output rate; a silent clip measures minus
-// infinity.
+// EBU R128 figures of one clip, measured at the clock's output rate: its
+// integrated loudness (LUFS) and true peak (dB below full scale). A word is
+// shorter than the 400 ms blocks the integrated loudness is gated in, so for
+// that the clip is measured as if said over and over; its true peak is that of
+// the clip said once. A silent clip measures minus infinity.
 struct Loudness {
     double integratedLufs;
     double truePeakDb;

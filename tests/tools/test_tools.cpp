@@ -139,6 +139,16 @@ Samples tone(double amplitude, int frames, int sampleRate = 22050, double freque
     return samples;
 }
 
+// A wave at a quarter of the rate, shifted by 45 degrees: every sample lies
+// 3 dB under its true peak, amplitude.
+Samples peaksBetweenSamples(double amplitude, int frames)
+{
+    Samples samples;
+    for (int i = 0; i < frames; ++i)
+        samples.push_back(static_cast<std::int16_t>(std::lround(amplitude * std::sin(std::numbers::pi * (i / 2.0 + 0.25)))));
+    return samples;
+}
+
 Samples joined(std::initializer_list<Samples> parts)
 {
     Samples all;
@@ -395,12 +405,11 @@ void TestTools::loudnessIsMeasured_data()
     // A 997 Hz sine reads 3.01 dB below its peak in one channel.
     QTest::addRow("a tone of -10 dBFS") << tone(32768.0 * std::pow(10.0, -0.5), rate * 3 / 10, rate, 997.0) << -13.01 << -10.0;
     QTest::addRow("a short word is measured whole") << tone(32768.0 * 0.1, rate / 7, rate, 997.0) << -23.01 << -20.0;
-    // At a quarter of the rate, shifted by 45 degrees, every sample lies
-    // 3 dB under the wave's true peak.
-    Samples between;
-    for (int i = 0; i < rate / 3; ++i)
-        between.push_back(static_cast<std::int16_t>(std::lround(16000.0 * std::sin(std::numbers::pi * (i / 2.0 + 0.25)))));
-    QTest::addRow("a peak between samples") << between << std::nan("") << 20.0 * std::log10(16000.0 / 32768.0);
+    QTest::addRow("a peak between samples") << peaksBetweenSamples(16000.0, rate / 3) << std::nan("") << 20.0 * std::log10(16000.0 / 32768.0);
+    // The meter's oversampling lags a few samples behind its input: a peak in
+    // a clip's last samples counts all the same.
+    QTest::addRow("a peak between samples at the very end") << joined({tone(300.0, rate * 3 / 10, rate, 997.0), peaksBetweenSamples(16000.0, 8)})
+                                                            << std::nan("") << 20.0 * std::log10(16000.0 / 32768.0);
 }
 
 void TestTools::loudnessIsMeasured()
@@ -423,20 +432,26 @@ void TestTools::packIsLevelledAsAWhole_data()
     // The last word of a phrase is quieter than the hour: it stays so.
     QTest::addRow("a quiet and a loud word keep their difference")
         << QList<Samples>{tone(3000.0, 4000), tone(12000.0, 5000), tone(6000.0, 3000, rate, 2000.0)} << -20.0;
-    // Raising the pack to -20 LUFS would push the spiky word's click past
-    // the ceiling, so the whole pack stays as loud as that word can be.
+    // Where raising a pack to -20 LUFS would push one word's peak past the
+    // ceiling, the whole pack stays as loud as that word can be.
+    const auto peakLimited = [](const QList<Samples>& pack) {
+        Samples together;
+        double highestPeak = -std::numeric_limits<double>::infinity();
+        for (const Samples& clip : pack) {
+            together.insert(together.end(), clip.begin(), clip.end());
+            highestPeak = std::max({highestPeak, measureLoudness(clip, rate).truePeakDb, peakDb(clip)});
+        }
+        const double wholeLufs = measureLoudness(together, rate).integratedLufs;
+        return wholeLufs + std::min(-20.0 - wholeLufs, -1.05 - highestPeak);
+    };
     Samples spiky = tone(200.0, 6000);
     spiky[3000] = 30000;
-    const std::vector<Samples> spikyPack{tone(3000.0, 4000), spiky, tone(2000.0, 3000)};
-    Samples together;
-    double highestPeak = -std::numeric_limits<double>::infinity();
-    for (const Samples& clip : spikyPack) {
-        together.insert(together.end(), clip.begin(), clip.end());
-        highestPeak = std::max({highestPeak, measureLoudness(clip, rate).truePeakDb, peakDb(clip)});
-    }
-    const double wholeLufs = measureLoudness(together, rate).integratedLufs;
-    QTest::addRow("a spiky word sets the pack's level")
-        << QList<Samples>(spikyPack.begin(), spikyPack.end()) << wholeLufs + std::min(-20.0 - wholeLufs, -1.05 - highestPeak);
+    const QList<Samples> spikyPack{tone(3000.0, 4000), spiky, tone(2000.0, 3000)};
+    QTest::addRow("a spiky word sets the pack's level") << spikyPack << peakLimited(spikyPack);
+    // The word's samples are 3 dB under the ceiling where its wave is not.
+    const QList<Samples> betweenPack{tone(1000.0, 4000),
+        joined({tone(1000.0, 4000), peaksBetweenSamples(16000.0, 24), tone(1000.0, 4000)}), tone(800.0, 3000)};
+    QTest::addRow("a peak between samples sets the pack's level") << betweenPack << peakLimited(betweenPack);
     QTest::addRow("a silent clip stays silent") << QList<Samples>{Samples(3000, 0), tone(1000.0, 3000)} << -20.0;
 }
 
