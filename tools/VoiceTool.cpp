@@ -166,26 +166,32 @@ std::vector<WordInContext> wordsInContext(const WordTable& words, const QStringL
     const ReadingOrder order = words.order;
     const WholeMinutes held = packWholeMinutes(words, wholeFromTen);
     const auto wordOf = [&](const QString& name) { return engineText(words, packWordsFor(words, name, wholeFromTen)); };
+    // Every announcement's sounding files, worked out once for all names.
+    std::vector<QStringList> announcements;
+    announcements.reserve(12 * 60);
+    for (int h = 0; h < 12; ++h) {
+        for (int minute = 0; minute < 60; ++minute) {
+            QStringList files = spokenFileNames(order, (h + 7) % 12 + 1, minute, held);
+            files.removeIf([&](const QString& file) { return packWordsFor(words, file, wholeFromTen).empty(); });
+            announcements.push_back(std::move(files));
+        }
+    }
     std::vector<WordInContext> result;
     for (const QString& name : names) {
         std::optional<WordInContext> ending;
         std::optional<WordInContext> inside;
         int endings = 0;
         int insides = 0;
-        for (int h = 0; h < 12; ++h) {
-            for (int minute = 0; minute < 60; ++minute) {
-                QStringList files = spokenFileNames(order, (h + 7) % 12 + 1, minute, held);
-                files.removeIf([&](const QString& file) { return packWordsFor(words, file, wholeFromTen).empty(); });
-                const qsizetype at = files.indexOf(name);
-                if (at < 0)
-                    continue;
-                WordInContext word{at > 0 ? wordOf(files[at - 1]) : std::string(), wordOf(name),
-                    at + 1 < files.size() ? wordOf(files[at + 1]) : std::string()};
-                auto& first = word.after.empty() ? ending : inside;
-                ++(word.after.empty() ? endings : insides);
-                if (!first)
-                    first = std::move(word);
-            }
+        for (const QStringList& files : announcements) {
+            const qsizetype at = files.indexOf(name);
+            if (at < 0)
+                continue;
+            WordInContext word{at > 0 ? wordOf(files[at - 1]) : std::string(), wordOf(name),
+                at + 1 < files.size() ? wordOf(files[at + 1]) : std::string()};
+            auto& first = word.after.empty() ? ending : inside;
+            ++(word.after.empty() ? endings : insides);
+            if (!first)
+                first = std::move(word);
         }
         result.push_back(insides > endings || !ending ? inside.value_or(WordInContext{{}, wordOf(name), {}}) : *ending);
     }
