@@ -70,6 +70,25 @@ inline QString run(const QString& program, const QStringList& arguments, int tim
     return QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed();
 }
 
+// Copies an English voice pack made by espeak-ng into the folder. The pack
+// is made once for the whole test program: every clock speaks the same
+// words, and making them again for each clock only costs time.
+inline bool copyEnglishPack(const QString& folder)
+{
+    static QTemporaryDir made;
+    static const bool haveMade = made.isValid()
+        && !run(QStringLiteral(ZEPA_VOICE_TOOL), {QStringLiteral("make"), QStringLiteral("--order"), QStringLiteral("english"),
+                                                  QStringLiteral("--voice"), QStringLiteral("en"), made.filePath(QStringLiteral("English"))})
+                .isEmpty();
+    if (!haveMade || !QDir().mkpath(folder))
+        return false;
+    const QDir pack(made.filePath(QStringLiteral("English")));
+    const QStringList files = pack.entryList(QDir::Files);
+    return !files.isEmpty() && std::all_of(files.begin(), files.end(), [&](const QString& file) {
+        return QFile::copy(pack.filePath(file), QDir(folder).filePath(file));
+    });
+}
+
 // A talking clock of its own in an X server of its own: a working folder
 // with an English voice pack made by espeak-ng and the given settings, the
 // sound it plays captured by SDL's disk driver.
@@ -81,9 +100,7 @@ public:
     {
         if (!m_work.isValid())
             return QStringLiteral("no working folder");
-        if (run(QStringLiteral(ZEPA_VOICE_TOOL), {QStringLiteral("make"), QStringLiteral("--order"), QStringLiteral("english"),
-                                                  QStringLiteral("--voice"), QStringLiteral("en"), voiceFolder()})
-                .isEmpty())
+        if (!copyEnglishPack(voiceFolder()))
             return QStringLiteral("no voice pack");
         if (settings) {
             QFile file(settingsFile());

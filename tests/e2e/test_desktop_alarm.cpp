@@ -10,6 +10,7 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <thread>
 #include <vector>
 
 // The alarm rung in the real program, apart from the other desktop tests: it
@@ -65,21 +66,32 @@ void TestDesktopAlarm::stopWhileAClipPlays()
     };
 
     // The alarm rings from the first tick in seconds 0 to 20 of its minute;
-    // the clocks are started and their other windows worked before it.
+    // the clocks are started and their other windows worked before it. That
+    // takes about 3 s with the sanitizers on two cores; 20 s are left for it.
     const QDateTime started = QDateTime::currentDateTime();
-    const QDateTime alarm = started.addSecs((started.time().second() < 25 ? 60 : 120) - started.time().second());
+    const QDateTime alarm = started.addSecs((started.time().second() < 40 ? 60 : 120) - started.time().second());
     std::vector<std::unique_ptr<DesktopClock>> clocks;
     for (std::size_t i = 0; i < presses.size(); ++i) {
         clocks.push_back(std::make_unique<DesktopClock>());
         const QString failure = clocks.back()->launch(settingsWithAlarmAt(alarm.toString(QStringLiteral("HH:mm"))));
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
     }
-    for (std::size_t i = 0; i < clocks.size(); ++i) {
-        QString failure = clocks[i]->waitForWindow();
-        if (failure.isEmpty())
-            failure = clocks[i]->openAndCloseOtherWindows();
-        QVERIFY2(failure.isEmpty(), qPrintable(name(presses[i]) + QStringLiteral(": ") + failure));
+    // Each clock has an X server of its own: their windows are worked side
+    // by side.
+    std::vector<QString> failures(clocks.size());
+    {
+        std::vector<std::thread> workers;
+        for (std::size_t i = 0; i < clocks.size(); ++i)
+            workers.emplace_back([&clocks, &failures, i] {
+                failures[i] = clocks[i]->waitForWindow();
+                if (failures[i].isEmpty())
+                    failures[i] = clocks[i]->openAndCloseOtherWindows();
+            });
+        for (std::thread& worker : workers)
+            worker.join();
     }
+    for (std::size_t i = 0; i < clocks.size(); ++i)
+        QVERIFY2(failures[i].isEmpty(), qPrintable(name(presses[i]) + QStringLiteral(": ") + failures[i]));
     QVERIFY2(QDateTime::currentDateTime() < alarm, "the clocks were not ready before the alarm minute");
 
     // The longest announcement the alarm's minute or the next can make.
