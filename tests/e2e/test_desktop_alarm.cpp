@@ -67,9 +67,10 @@ void TestDesktopAlarm::stopWhileAClipPlays()
 
     // The alarm rings from the first tick in seconds 0 to 20 of its minute;
     // the clocks are started and their other windows worked before it. That
-    // takes about 3 s with the sanitizers on two cores; 20 s are left for it.
+    // took 3.3 s with the sanitizers on two cores kept busy by stress-ng; at
+    // least 12 s are left for it.
     const QDateTime started = QDateTime::currentDateTime();
-    const QDateTime alarm = started.addSecs((started.time().second() < 40 ? 60 : 120) - started.time().second());
+    const QDateTime alarm = started.addSecs((started.time().second() < 48 ? 60 : 120) - started.time().second());
     std::vector<std::unique_ptr<DesktopClock>> clocks;
     for (std::size_t i = 0; i < presses.size(); ++i) {
         clocks.push_back(std::make_unique<DesktopClock>());
