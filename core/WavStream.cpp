@@ -357,10 +357,15 @@ bool WavStream::Impl::start(std::string& reason)
 
 void WavStream::Impl::appendFrames(const float* frames, long count)
 {
+    if (count <= 0)
+        return;
+    const std::size_t at = pending.size();
+    pending.resize(at + static_cast<std::size_t>(count * outputChannels));
+    std::int16_t* out = pending.data() + at;
     for (long f = 0; f < count; ++f) {
         const float* frame = frames + f * workChannels;
         for (int c = 0; c < outputChannels; ++c)
-            pending.push_back(toInt16(frame[workChannels == 1 ? 0 : c]));
+            *out++ = toInt16(frame[workChannels == 1 ? 0 : c]);
     }
 }
 

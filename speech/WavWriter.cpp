@@ -37,7 +37,10 @@ QByteArray pcm16Wav(std::span<const std::int16_t> samples, int sampleRate, int c
     appendLE16(out, 16);
     out.append("data");
     appendLE32(out, dataBytes);
-    for (const std::int16_t s : samples)
-        appendLE16(out, static_cast<quint16>(s));
+    if (!samples.empty()) {
+        const qsizetype header = out.size();
+        out.resize(header + static_cast<qsizetype>(dataBytes));
+        qToLittleEndian<qint16>(samples.data(), static_cast<qsizetype>(samples.size()), out.data() + header);
+    }
     return out;
 }

@@ -214,8 +214,8 @@ void levelPack(std::vector<Samples>& clips, int sampleRate, double targetLufs, d
         headroomDb = heard->headroomDb;
         // The resampler to the output rate may round off a click, so the
         // clip's own samples must stay under the ceiling too.
-        if (peakOf(clip) > 0)
-            peak = std::max({peak, truePeakDbAtOutputRate(heard->samples) + heard->headroomDb, peakDb(clip)});
+        if (const double samplePeakDb = peakDb(clip); std::isfinite(samplePeakDb))
+            peak = std::max({peak, truePeakDbAtOutputRate(heard->samples) + heard->headroomDb, samplePeakDb});
     }
     const double wholeLufs = integratedLufsAtOutputRate(all) + headroomDb;
     if (!std::isfinite(wholeLufs) || !std::isfinite(peak))
