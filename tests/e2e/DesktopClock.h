@@ -14,6 +14,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -251,6 +252,13 @@ public:
         if (shows(info, false, 10000))
             return QStringLiteral("the Info box did not close");
         return {};
+    }
+
+    // How many 10 ms steps have reached the output so far: where the sound
+    // is now, without reading it.
+    [[nodiscard]] std::size_t heardSteps() const
+    {
+        return std::size_t(QFileInfo(soundFile()).size()) / (std::size_t(kWindowFrames) * kChannels * sizeof(std::int16_t));
     }
 
     // The loudness of what has reached the output so far, 10 ms a step.

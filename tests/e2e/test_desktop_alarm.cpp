@@ -137,7 +137,9 @@ void TestDesktopAlarm::stopWhileAClipPlays()
                                QStringLiteral("--window"), QStringLiteral("%@"), presses[i].key});
                     break;
                 }
-                pressedAt[i] = heard.size();
+                // The press counts from when it was sent, which a busy
+                // machine can make a while after the word was heard.
+                pressedAt[i] = clock.heardSteps();
             }
         }
         QThread::msleep(10);
