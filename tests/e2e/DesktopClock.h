@@ -130,8 +130,28 @@ public:
     {
         m_window = m_xvfb.focusWindow(QStringLiteral("zepatone"));
         if (m_window.isEmpty())
-            return QStringLiteral("the clock's window did not appear");
+            return QStringLiteral("the clock's window did not appear; %1").arg(whatTheClockDoes());
         return {};
+    }
+
+    // Where the clock is, for a failure to name: ended, or each of its
+    // threads with what it waits in (the kernel's wait channel and system
+    // call), which tells a lock that is never let go from a slow start.
+    [[nodiscard]] QString whatTheClockDoes() const
+    {
+        if (m_process.state() != QProcess::Running)
+            return QStringLiteral("it ended with exit code %1").arg(m_process.exitCode());
+        const QString task = QStringLiteral("/proc/%1/task").arg(m_process.processId());
+        QStringList threads;
+        for (const QString& id : QDir(task).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            const auto read = [&](const char* name) {
+                QFile file(task + QLatin1Char('/') + id + QLatin1Char('/') + QLatin1String(name));
+                return file.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(file.readAll()).trimmed() : QString();
+            };
+            threads << QStringLiteral("%1 in %2 (system call %3)")
+                           .arg(read("comm"), read("wchan"), read("syscall").section(QLatin1Char(' '), 0, 0));
+        }
+        return QStringLiteral("it runs, its threads: %1").arg(threads.join(QStringLiteral(", ")));
     }
 
     QString start(const std::optional<QByteArray>& settings)
