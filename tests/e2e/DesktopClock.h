@@ -244,6 +244,22 @@ public:
         return "(no such key)";
     }
 
+    // Opens a window of the program with the keys, gives it the keyboard and
+    // closes it with the other keys. Empty when all went well, else what did
+    // not, naming the window as told.
+    QString openAndClose(const QStringList& openKeys, const QString& title, const QString& told, const QStringList& closeKeys) const
+    {
+        press(openKeys);
+        if (!shows(title, true, 10000))
+            return QStringLiteral("%1 did not open").arg(told);
+        const QString window = m_xvfb.xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), title});
+        m_xvfb.xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
+        press(closeKeys);
+        if (shows(title, false, 10000))
+            return QStringLiteral("%1 did not close").arg(told);
+        return {};
+    }
+
     // Opens and closes the program's other windows from the keyboard, as a
     // user does before the alarm rings: the Language Setting dialog and the
     // Info box. Empty when all went well, else what did not.
@@ -251,26 +267,16 @@ public:
     {
         if (m_xvfb.focusWindow(QStringLiteral("zepatone")).isEmpty())
             return QStringLiteral("no window to work in");
-        press({QStringLiteral("alt+f"), QStringLiteral("Return")});
-        const QString setting = QStringLiteral("Language Setting");
-        if (!shows(setting, true, 10000))
-            return QStringLiteral("the Language Setting did not open");
-        const QString dialog = m_xvfb.xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), setting});
-        m_xvfb.xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), dialog});
-        press({QStringLiteral("alt+c")});
-        if (shows(setting, false, 10000))
-            return QStringLiteral("the Language Setting did not close");
+        QString failure = openAndClose({QStringLiteral("alt+f"), QStringLiteral("Return")}, QStringLiteral("Language Setting"),
+                                       QStringLiteral("the Language Setting"), {QStringLiteral("alt+c")});
+        if (!failure.isEmpty())
+            return failure;
         if (m_xvfb.focusWindow(QStringLiteral("zepatone")).isEmpty())
             return QStringLiteral("the window went away");
-        press({QStringLiteral("alt+f"), QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return")});
-        const QString info = QStringLiteral("Zepatone ver 1.03");
-        if (!shows(info, true, 10000))
-            return QStringLiteral("the Info box did not open");
-        const QString box = m_xvfb.xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), info});
-        m_xvfb.xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), box});
-        press({QStringLiteral("Return")});
-        if (shows(info, false, 10000))
-            return QStringLiteral("the Info box did not close");
+        failure = openAndClose({QStringLiteral("alt+f"), QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return")},
+                               QStringLiteral("Zepatone ver 1.03"), QStringLiteral("the Info box"), {QStringLiteral("Return")});
+        if (!failure.isEmpty())
+            return failure;
         return {};
     }
 
