@@ -6,8 +6,9 @@
 void PlayerStream::fitQueue(ClipQueue& queue, const OutputFormat& granted)
 {
     const auto channels = static_cast<std::size_t>(granted.channels);
-    queue.setFormat(granted.channels, granted.periodFrames * channels,
-                    static_cast<std::size_t>(granted.rate) * kRingMs / 1000 * channels);
+    const std::size_t period = granted.periodFrames * channels;
+    queue.setFormat(granted.channels, period, static_cast<std::size_t>(granted.rate) * kRingMs / 1000 * channels,
+                    period + static_cast<std::size_t>(granted.rate) * kLeadMs / 1000 * channels);
 }
 
 ClipPlayer::ClipPlayer(ClipQueue& queue)

@@ -25,6 +25,12 @@ struct PlayerStream {
     static constexpr int kPeriodMs = 10;
     // What the ring holds ahead of the output.
     static constexpr int kRingMs = 500;
+    // A clip counts as played out once no more of it is left to take than
+    // one period and this: the next clip is then opened and written behind
+    // it with this much time in hand, however late in its period the output
+    // took. A busy machine can keep the writer from running for a period or
+    // two; it is heard as a gap between clips of one announcement.
+    static constexpr int kLeadMs = 20;
 
     [[nodiscard]] static constexpr OutputFormat wanted()
     {

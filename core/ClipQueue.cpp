@@ -3,13 +3,14 @@
 #include <algorithm>
 #include <cstring>
 
-void ClipQueue::setFormat(int channels, std::size_t periodSamples, std::size_t capacitySamples)
+void ClipQueue::setFormat(int channels, std::size_t periodSamples, std::size_t capacitySamples, std::size_t leadSamples)
 {
     std::vector<std::int16_t> ring(std::max(capacitySamples, 2 * periodSamples));
     const std::lock_guard lock(m_mutex);
     m_ring.swap(ring);
     m_channels = channels;
     m_period = periodSamples;
+    m_lead = std::max(periodSamples, leadSamples);
     m_written = m_taken = m_clipStart = 0;
     m_inClip = m_clipEnded = false;
     m_lost = false;
@@ -116,7 +117,7 @@ bool ClipQueue::drained() const
 
 bool ClipQueue::playedOutLocked() const
 {
-    return !m_inClip || (m_clipEnded && m_written - std::max(m_taken, m_clipStart) <= m_period);
+    return !m_inClip || (m_clipEnded && m_written - std::max(m_taken, m_clipStart) <= m_lead);
 }
 
 // Less than half the ring is filled: the writer can top it up well before

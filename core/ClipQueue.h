@@ -16,9 +16,12 @@
 // thread only copies under the lock.
 //
 // A clip counts as played out once all of it has been written and no more
-// of it waits than the output takes at one call: the next clip is then
-// written right behind it before the output could run dry, and the gap
-// between clips stays zero in what reaches the output.
+// of it waits than the lead given with the format (at least what the output
+// takes at one call): the next clip is then written right behind it before
+// the output could run dry, and the gap between clips stays zero in what
+// reaches the output. The lead is the time the writer has for that, from
+// the moment it is told: a lead of one period leaves it less than one
+// period, which a busy machine does not always give.
 class ClipQueue final {
 public:
     using SteadyClock = std::chrono::steady_clock;
@@ -42,9 +45,10 @@ public:
         Lost,      // the output said it has gone (outputLost)
     };
 
-    // Sets the output's format and sizes the ring; only while no output
-    // takes from it. Drops whatever was queued.
-    void setFormat(int channels, std::size_t periodSamples, std::size_t capacitySamples);
+    // Sets the output's format, sizes the ring and sets the lead (one
+    // period when none or less is given); only while no output takes from
+    // it. Drops whatever was queued.
+    void setFormat(int channels, std::size_t periodSamples, std::size_t capacitySamples, std::size_t leadSamples = 0);
     [[nodiscard]] int channels() const { return m_channels; }
 
     // Writer side: one clip at a time.
@@ -105,6 +109,7 @@ private:
     std::vector<std::int16_t> m_ring;
     int m_channels = 0;
     std::size_t m_period = 0;
+    std::size_t m_lead = 0;
     // Positions count every sample since setFormat; the ring index is the
     // position modulo its size.
     std::uint64_t m_written = 0;

@@ -91,8 +91,8 @@ class TestClipQueue : public QObject {
     Q_OBJECT
 
 private slots:
-    void playedOutOnceOnePeriodIsLeft_data();
-    void playedOutOnceOnePeriodIsLeft();
+    void playedOutOnceTheLeadIsLeft_data();
+    void playedOutOnceTheLeadIsLeft();
     void ringKeepsOrderAcrossItsEnd();
     void stopTakesAnUnplayedClipOff_data();
     void stopTakesAnUnplayedClipOff();
@@ -109,37 +109,44 @@ private slots:
     void lostOutputEndsTheWaitAtOnce();
 };
 
-void TestClipQueue::playedOutOnceOnePeriodIsLeft_data()
+void TestClipQueue::playedOutOnceTheLeadIsLeft_data()
 {
     QTest::addColumn<int>("clipSamples");
     QTest::addColumn<int>("periodSamples");
+    QTest::addColumn<int>("leadSamples"); // 0: none given
+    QTest::addColumn<int>("playedOutWithLeft");
 
-    QTest::addRow("a clip of many periods and a bit") << 1013 << 96;
-    QTest::addRow("a clip one sample longer than a period") << 97 << 96;
-    QTest::addRow("a clip of exactly one period") << 96 << 96;
-    QTest::addRow("a clip shorter than a period") << 11 << 96;
-    QTest::addRow("odd periods") << 777 << 37;
+    QTest::addRow("a clip of many periods and a bit") << 1013 << 96 << 0 << 96;
+    QTest::addRow("a clip one sample longer than a period") << 97 << 96 << 0 << 96;
+    QTest::addRow("a clip of exactly one period") << 96 << 96 << 0 << 96;
+    QTest::addRow("a clip shorter than a period") << 11 << 96 << 0 << 96;
+    QTest::addRow("odd periods") << 777 << 37 << 0 << 37;
+    QTest::addRow("a lead of two periods and a bit") << 1013 << 96 << 250 << 250;
+    QTest::addRow("a clip shorter than its lead") << 200 << 96 << 250 << 250;
+    QTest::addRow("a lead shorter than a period is one period") << 777 << 37 << 20 << 37;
 }
 
-void TestClipQueue::playedOutOnceOnePeriodIsLeft()
+void TestClipQueue::playedOutOnceTheLeadIsLeft()
 {
     QFETCH(int, clipSamples);
     QFETCH(int, periodSamples);
+    QFETCH(int, leadSamples);
+    QFETCH(int, playedOutWithLeft);
 
     ClipQueue queue;
-    queue.setFormat(1, std::size_t(periodSamples), 4096);
+    queue.setFormat(1, std::size_t(periodSamples), 4096, std::size_t(leadSamples));
     QVERIFY(queue.playedOut());
 
     const std::vector<std::int16_t> clip(std::size_t(clipSamples), 5);
     queue.beginClip();
     QCOMPARE(queue.write(clip.data(), clip.size()), clip.size());
-    QVERIFY2(!queue.playedOut() || clipSamples <= periodSamples, "played out before its end was written");
+    QVERIFY2(!queue.playedOut() || clipSamples <= playedOutWithLeft, "played out before its end was written");
     queue.endClip();
 
     std::vector<std::int16_t> out(static_cast<std::size_t>(periodSamples));
     int left = clipSamples;
     while (left > 0) {
-        QCOMPARE(queue.playedOut(), left <= periodSamples);
+        QCOMPARE(queue.playedOut(), left <= playedOutWithLeft);
         queue.render(out.data(), out.size());
         left -= periodSamples;
     }
@@ -249,8 +256,9 @@ void TestClipQueue::noSilenceBetweenClips()
     constexpr int kPeriodMs = 7;
     constexpr std::size_t kPeriod = kRate * kPeriodMs / 1000;
 
+    // Sized as a player sizes it, lead and all.
     ClipQueue queue;
-    queue.setFormat(1, kPeriod, kRate / 2);
+    PlayerStream::fitQueue(queue, OutputFormat{kRate, 1, kPeriod});
     PacedSink sink(queue, kPeriod, Ms(kPeriodMs));
     sink.start();
     std::this_thread::sleep_for(Ms(23));

@@ -163,7 +163,10 @@ void TestPlayback::clipsFollowWithoutSilence()
     QTest::qWait(50);
 
     const std::vector<SampleRun> runs = runsOfSound(rig.control->taken());
-    QCOMPARE(runs.size(), expected.size());
+    QString heardRuns;
+    for (const SampleRun& run : runs)
+        heardRuns += QStringLiteral(" %1x%2").arg(run.value).arg(run.length);
+    QVERIFY2(runs.size() == expected.size(), qPrintable(QStringLiteral("runs heard (value x samples):") + heardRuns));
     for (std::size_t i = 0; i < runs.size(); ++i) {
         QCOMPARE(runs[i].value, expected[i].value);
         QCOMPARE(runs[i].length, expected[i].length);

@@ -183,9 +183,10 @@ void TestPulseStream::aClipIsPlayedOutAndTheStreamCorksAfterIt()
     played.start();
     QCOMPARE(playClip(queue, tone(kClipFrames, 0)), ClipQueue::Progress::PlayedOut);
     QVERIFY(stream.latencyMs() >= 0.0);
-    // Played out is counted when the last samples reach the server, some
-    // of the clip's length after the first.
-    QVERIFY2(played.elapsed() >= 1000 * kClipFrames / kRate - PulseStream::kServerBufferMs - 20, qPrintable(QString::number(played.elapsed())));
+    // Played out is counted when no more than the player's lead is left to
+    // reach the server, some of the clip's length after the first samples.
+    QVERIFY2(played.elapsed() >= 1000 * kClipFrames / kRate - PulseStream::kServerBufferMs - PlayerStream::kLeadMs - 20,
+             qPrintable(QString::number(played.elapsed())));
 
     // Once all of it was heard and nothing waits, the stream corks again.
     QVERIFY2(waitFor([&] { return server.pulse().sinkInputs().contains(QLatin1String("Corked: yes")); }, 3000ms),
