@@ -140,7 +140,13 @@ public:
     [[nodiscard]] QString whatTheClockDoes() const
     {
         if (m_process.state() != QProcess::Running)
-            return QStringLiteral("it ended with exit code %1").arg(m_process.exitCode());
+            return QStringLiteral("it ended with exit code %1; %2").arg(m_process.exitCode()).arg(whatTheServerDoes());
+        // Asked from another thread than the one that started it, the
+        // process object may not have seen it end yet: the kernel says.
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(m_process.processId()));
+        if (stat.open(QIODevice::ReadOnly)
+            && QString::fromLatin1(stat.readAll()).section(QLatin1Char(')'), -1).trimmed().startsWith(QLatin1Char('Z')))
+            return QStringLiteral("it has ended; %1").arg(whatTheServerDoes());
         const QString task = QStringLiteral("/proc/%1/task").arg(m_process.processId());
         QStringList threads;
         for (const QString& id : QDir(task).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
@@ -152,6 +158,16 @@ public:
                            .arg(read("comm"), read("wchan"), read("syscall").section(QLatin1Char(' '), 0, 0));
         }
         return QStringLiteral("it runs, its threads: %1").arg(threads.join(QStringLiteral(", ")));
+    }
+
+    // Whether the clock's X server still runs and takes a client now.
+    [[nodiscard]] QString whatTheServerDoes() const
+    {
+        if (!QFileInfo::exists(QStringLiteral("/proc/%1").arg(m_xvfb.processId())))
+            return QStringLiteral("its X server %1 has ended").arg(m_xvfb.display());
+        const QString size = m_xvfb.xdotool({QStringLiteral("getdisplaygeometry")});
+        return size.isEmpty() ? QStringLiteral("its X server %1 runs and takes no client").arg(m_xvfb.display())
+                              : QStringLiteral("its X server %1 runs and takes a client (%2)").arg(m_xvfb.display(), size);
     }
 
     QString start(const std::optional<QByteArray>& settings)
