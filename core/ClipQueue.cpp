@@ -9,7 +9,6 @@ void ClipQueue::setFormat(int channels, std::size_t periodSamples, std::size_t c
     const std::lock_guard lock(m_mutex);
     m_ring.swap(ring);
     m_channels = channels;
-    m_period = periodSamples;
     m_lead = std::max(periodSamples, leadSamples);
     m_written = m_taken = m_clipStart = 0;
     m_inClip = m_clipEnded = false;

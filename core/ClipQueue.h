@@ -108,7 +108,7 @@ private:
     std::condition_variable m_progressed;
     std::vector<std::int16_t> m_ring;
     int m_channels = 0;
-    std::size_t m_period = 0;
+    // How much of an ended clip may still wait when it counts as played out.
     std::size_t m_lead = 0;
     // Positions count every sample since setFormat; the ring index is the
     // position modulo its size.
