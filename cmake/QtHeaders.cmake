@@ -6,11 +6,14 @@
 # packages define macros of their own for every source (SDL's _REENTRANT)
 # cannot take those; it precompiles the Core headers for itself (OWN_CORE).
 set(ZEPA_CORE_PCH_HEADERS <QByteArray> <QDir> <QFile> <QList> <QObject> <QString> <QStringList> <QTimer>)
-file(WRITE ${CMAKE_BINARY_DIR}/zepa_pch_host.cpp "int main() { return 0; }\n")
-add_executable(zepa_corepch EXCLUDE_FROM_ALL ${CMAKE_BINARY_DIR}/zepa_pch_host.cpp)
+# The empty program that hosts a set of precompiled headers; the tests' sets
+# use it too.
+set(ZEPA_PCH_HOST ${CMAKE_BINARY_DIR}/zepa_pch_host.cpp)
+file(WRITE ${ZEPA_PCH_HOST} "int main() { return 0; }\n")
+add_executable(zepa_corepch EXCLUDE_FROM_ALL ${ZEPA_PCH_HOST})
 target_link_libraries(zepa_corepch PRIVATE Qt6::Core)
 target_precompile_headers(zepa_corepch PRIVATE ${ZEPA_CORE_PCH_HEADERS})
-add_executable(zepa_widgetspch EXCLUDE_FROM_ALL ${CMAKE_BINARY_DIR}/zepa_pch_host.cpp)
+add_executable(zepa_widgetspch EXCLUDE_FROM_ALL ${ZEPA_PCH_HOST})
 target_link_libraries(zepa_widgetspch PRIVATE Qt6::Widgets)
 target_precompile_headers(zepa_widgetspch PRIVATE ${ZEPA_CORE_PCH_HEADERS} <QApplication> <QWidget>)
 
